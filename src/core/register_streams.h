@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/registers.h"
+#include "core/status.h"
+
+namespace tonvert {
+
+// Tunes are decoded in whole blocks of this many frames.
+inline constexpr std::size_t block_length = 128;
+
+// The largest frame count a tune can have: the count is stored in 16 bits.
+inline constexpr std::size_t max_frame_count = 0xFFFF;
+
+// The whole tune, one array per register: values[r][f] is register r in frame f. Each array has
+// frame_count + block_length entries so that the last block, which is always decoded in full, fits
+// even when frame_count is not a multiple of the block length. Entries from frame_count on are
+// never written out.
+struct register_streams {
+    std::size_t frame_count = 0;
+    std::uint8_t* values[register_count] = {};
+
+    register_streams() = default;
+    register_streams(const register_streams&) = delete;
+    register_streams& operator=(const register_streams&) = delete;
+    ~register_streams();
+};
+
+// The allocation used for the arrays; tests pass one that fails on purpose. Whatever it returns
+// must be releasable with std::free.
+using allocate_function = void* (*)(std::size_t size);
+
+// Allocates the 14 arrays, R0's first, for a tune of frame_count frames, releasing whatever the
+// streams held before. Stops at the first allocation that fails, releases what it had and reports
+// status::out_of_memory.
+status allocate_register_streams(register_streams& streams, std::size_t frame_count,
+                                 allocate_function allocate);
+
+void release_register_streams(register_streams& streams);
+
+inline std::size_t stream_length(const register_streams& streams) {
+    return streams.frame_count + block_length;
+}
+
+}  // namespace tonvert

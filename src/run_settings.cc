@@ -1,0 +1,65 @@
+#include "run_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/register_streams.h"
+#include "mym/decode_mym.h"
+#include "psg/write_psg.h"
+
+namespace tonvert {
+
+status parse_run_settings(int argument_count, const char* const* arguments,
+                          run_settings& settings) {
+    if (argument_count != 2 && argument_count != 4) {
+        return status::usage;
+    }
+    settings.source_path = arguments[0];
+    settings.destination_path = arguments[1];
+    settings.rescaling = argument_count == 4;
+    if (settings.rescaling) {
+        settings.freq_from = std::atof(arguments[2]);
+        settings.freq_to = std::atof(arguments[3]);
+    }
+    return status::ok;
+}
+
+status convert(const run_settings& settings) {
+    register_streams streams;
+    std::FILE* source = std::fopen(settings.source_path, "rb");
+    if (source == nullptr) {
+        return status::source_open_failed;
+    }
+    status decoded = decode_mym(file_source(source), streams);
+    std::fclose(source);
+    if (decoded != status::ok) {
+        return decoded;
+    }
+
+    std::FILE* destination = std::fopen(settings.destination_path, "wb");
+    if (destination == nullptr) {
+        return status::destination_open_failed;
+    }
+    status written = write_psg(file_sink(destination), streams);
+    bool closed = std::fclose(destination) == 0;
+    if (written != status::ok || !closed) {
+        return status::destination_write_failed;
+    }
+    return status::ok;
+}
+
+const char* status_message(status result) {
+    switch (result) {
+    case status::ok: return nullptr;
+    case status::usage: return "Usage: tonvert source.mym destination.psg [freq_from freq_to]";
+    case status::source_open_failed: return "File open error.";
+    case status::source_read_failed: return "File read error.";
+    case status::source_corrupt: return "Corrupt source file.";
+    case status::out_of_memory: return "Out of memory.";
+    case status::destination_open_failed: return "Cannot open destination file.";
+    case status::destination_write_failed: return "Cannot write destination file.";
+    }
+    return nullptr;
+}
+
+}  // namespace tonvert

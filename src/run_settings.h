@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/status.h"
+
+namespace tonvert {
+
+// What one run is asked to do, as the command line says it.
+struct run_settings {
+    const char* source_path = nullptr;
+    const char* destination_path = nullptr;
+    bool rescaling = false;
+    double freq_from = 0;
+    double freq_to = 0;
+};
+
+// Fills `settings` from the arguments after the program's name: two paths, optionally followed by
+// the two clock frequencies. Anything else is status::usage. The frequencies are read the way atof
+// reads numbers, so a text that is no number counts as 0.
+status parse_run_settings(int argument_count, const char* const* arguments, run_settings& settings);
+
+// Converts the source to the destination: decodes the whole source and closes it before the
+// destination is opened, so the two may be the same file.
+status convert(const run_settings& settings);
+
+// The line printed for a failure; nullptr for status::ok.
+const char* status_message(status result);
+
+}  // namespace tonvert

@@ -1,0 +1,65 @@
+#include "mym/bit_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tonvert {
+namespace {
+
+struct bit_case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::vector<unsigned> widths;    // read_bits calls, in order
+    std::vector<unsigned> expected;  // what each returns
+};
+
+TEST(bit_reader, reads_fields_most_significant_bit_first) {
+    const bit_case cases[] = {
+        {"single bits, high bit first", {0b10110000}, {1, 1, 1, 1, 1}, {1, 0, 1, 1, 0}},
+        {"a field across a byte boundary", {0x0F, 0xF0}, {4, 8, 4}, {0x0, 0xFF, 0x0}},
+        {"fields of odd widths", {0b11001010, 0b01110000}, {3, 5, 7}, {0b110, 0b01010, 0b0111000}},
+        {"zero bits read nothing", {0x80}, {0, 1, 0, 1}, {0, 1, 0, 0}},
+        {"past the end every bit is 1", {0x00}, {4, 4, 8, 3}, {0x0, 0x0, 0xFF, 0x7}},
+        {"an empty source reads as 1 bits", {}, {8, 7}, {0xFF, 0x7F}},
+    };
+    for (const bit_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory_bytes bytes{c.bytes.data(), c.bytes.size()};
+        bit_reader reader;
+        start_bit_reader(reader, memory_source(bytes));
+        for (std::size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_EQ(read_bits(reader, c.widths[i]), c.expected[i]) << "read " << i;
+        }
+        EXPECT_FALSE(reader.failed);
+    }
+}
+
+TEST(bit_reader, reads_across_buffer_refills) {
+    // More bytes than one buffer holds, each its own index, read back in 8- and 1-bit pieces.
+    std::vector<std::uint8_t> data(3 * sizeof(bit_reader::buffer) + 5);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    memory_bytes bytes{data.data(), data.size()};
+    bit_reader reader;
+    start_bit_reader(reader, memory_source(bytes));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        unsigned value =
+            i % 2 ? read_bits(reader, 8) : (read_bits(reader, 5) << 3) | read_bits(reader, 3);
+        ASSERT_EQ(value, data[i]) << "byte " << i;
+    }
+    EXPECT_EQ(read_bits(reader, 8), 0xFFu);
+}
+
+TEST(bit_reader, read_error_marks_reader_failed_and_reads_as_1_bits) {
+    byte_source failing{nullptr,
+                        [](void*, std::uint8_t*, std::size_t) -> std::ptrdiff_t { return -1; }};
+    bit_reader reader;
+    start_bit_reader(reader, failing);
+    EXPECT_EQ(read_bits(reader, 8), 0xFFu);
+    EXPECT_TRUE(reader.failed);
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -1,0 +1,223 @@
+#include "mym/decode_mym.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "mym_encoder.h"
+
+namespace tonvert {
+namespace {
+
+status decode_bytes(const std::vector<std::uint8_t>& file, register_streams& streams) {
+    memory_bytes bytes{file.data(), file.size()};
+    return decode_mym(memory_source(bytes), streams);
+}
+
+std::vector<std::uint8_t> frames_of(const register_streams& streams, unsigned r, std::size_t first,
+                                    std::size_t count) {
+    return {streams.values[r] + first, streams.values[r] + first + count};
+}
+
+std::vector<std::uint8_t> repeated(std::uint8_t value, std::size_t count) {
+    return std::vector<std::uint8_t>(count, value);
+}
+
+TEST(decode_mym, new_value_repeat_and_overlapping_copy) {
+    // R0: new value 0x5A, new value 0x5B, copy o=127 m=125 (126 frames from one frame back).
+    // R1: new value 3, repeat, copy o=127 m=125.
+    mym_encoder e;
+    put_changed(e);
+    put_new_value(e, 0x5A);
+    put_new_value(e, 0x5B);
+    put_copy(e, 127, 125);
+    put_changed(e);
+    put_new_value(e, 3);
+    put_repeat(e);
+    put_copy(e, 127, 125);
+    put_unchanged_to_block_end(e);
+
+    register_streams streams;
+    ASSERT_EQ(decode_bytes(mym_file(128, e), streams), status::ok);
+    std::vector<std::uint8_t> r0 = repeated(0x5B, 128);
+    r0[0] = 0x5A;
+    EXPECT_EQ(frames_of(streams, 0, 0, 128), r0);
+    EXPECT_EQ(frames_of(streams, 1, 0, 128), repeated(3, 128));
+    // Every register starts from 0, so unchanged sections in the first block hold 0.
+    EXPECT_EQ(frames_of(streams, 2, 0, 128), repeated(0, 128));
+}
+
+TEST(decode_mym, repeat_before_any_value_gives_0) {
+    mym_encoder e;
+    put_changed(e);
+    put_repeat(e);
+    put_new_value(e, 9);
+    put_copy(e, 127, 125);
+    put_unchanged_to_block_end(e);
+    register_streams streams;
+    ASSERT_EQ(decode_bytes(mym_file(3, e), streams), status::ok);
+    EXPECT_EQ(frames_of(streams, 0, 0, 3), (std::vector<std::uint8_t>{0, 9, 9}));
+}
+
+TEST(decode_mym, copy_from_previous_block_reproduces_it) {
+    // Block 0 of R7: new values 0..127. Block 1: copy o=0 m=127, the whole of block 0.
+    mym_encoder e;
+    for (int r = 0; r < 7; ++r) put_unchanged(e);
+    put_changed(e);
+    for (unsigned v = 0; v < 128; ++v) put_new_value(e, v * 3);
+    put_unchanged_to_block_end(e);
+    for (int r = 0; r < 7; ++r) put_unchanged(e);
+    put_changed(e);
+    put_copy(e, 0, 127);
+    put_unchanged_to_block_end(e);
+
+    register_streams streams;
+    ASSERT_EQ(decode_bytes(mym_file(256, e), streams), status::ok);
+    EXPECT_EQ(frames_of(streams, mixer, 128, 128), frames_of(streams, mixer, 0, 128));
+    EXPECT_EQ(streams.values[mixer][255], static_cast<std::uint8_t>(127 * 3));
+}
+
+TEST(decode_mym, copy_spilling_past_block_end_leaves_last_value_for_next_block) {
+    // Block 0 of R0: new value 1, 63 repeats, then new values 2 and 3 and a copy of 128 frames from
+    // two frames back: 2, 3, 2, 3, ... The copy runs 2 frames into block 1's room and ends on 3, so
+    // an unchanged section in block 1 holds 3 throughout.
+    mym_encoder e;
+    put_changed(e);
+    put_new_value(e, 1);
+    for (int i = 0; i < 63; ++i) put_repeat(e);
+    put_new_value(e, 2);
+    put_new_value(e, 3);
+    put_copy(e, 126, 127);
+    put_unchanged_to_block_end(e);
+    put_unchanged(e);
+    put_unchanged_to_block_end(e);
+
+    register_streams streams;
+    ASSERT_EQ(decode_bytes(mym_file(200, e), streams), status::ok);
+    EXPECT_EQ(streams.values[0][64], 2);
+    EXPECT_EQ(streams.values[0][127], 3);
+    EXPECT_EQ(frames_of(streams, 0, 128, 128), repeated(3, 128));
+}
+
+TEST(decode_mym, copy_in_the_last_block_is_cut_at_the_array_end) {
+    // One frame, so the arrays hold 129 entries. R0: new value 1, 126 repeats, then a copy of 128
+    // frames starting at frame 127: only 2 of them fit. The next section must still decode in step.
+    mym_encoder e;
+    put_changed(e);
+    put_new_value(e, 1);
+    for (int i = 0; i < 126; ++i) put_repeat(e);
+    put_copy(e, 127, 127);
+    put_changed(e);
+    put_new_value(e, 0xA);
+    put_copy(e, 127, 126);
+    put_unchanged_to_block_end(e);
+
+    register_streams streams;
+    ASSERT_EQ(decode_bytes(mym_file(1, e), streams), status::ok);
+    EXPECT_EQ(frames_of(streams, 0, 0, 129), repeated(1, 129));
+    EXPECT_EQ(frames_of(streams, 1, 0, 128), repeated(0xA, 128));
+}
+
+TEST(decode_mym, copy_before_the_first_frame_is_corrupt) {
+    // From frame 5 a copy of at most 5 frames back stays in the tune; 6 frames back does not.
+    struct reach_case {
+        unsigned offset;
+        status expected;
+    };
+    for (reach_case c : {reach_case{123, status::ok}, reach_case{122, status::source_corrupt},
+                         reach_case{0, status::source_corrupt}}) {
+        SCOPED_TRACE(c.offset);
+        mym_encoder e;
+        put_changed(e);
+        for (unsigned v = 1; v <= 5; ++v) put_new_value(e, v);
+        put_copy(e, c.offset, 122);
+        put_unchanged_to_block_end(e);
+        register_streams streams;
+        EXPECT_EQ(decode_bytes(mym_file(128, e), streams), c.expected);
+    }
+}
+
+TEST(decode_mym, source_ending_early_reads_as_new_values_with_all_bits_set) {
+    // Only the header: both blocks of every register decode as new values 2^width - 1.
+    register_streams streams;
+    ASSERT_EQ(decode_bytes({200, 0}, streams), status::ok);
+    for (unsigned r = 0; r < register_count; ++r) {
+        auto all_set = static_cast<std::uint8_t>((1u << register_widths[r]) - 1);
+        EXPECT_EQ(frames_of(streams, r, 0, 256), repeated(all_set, 256)) << "R" << r;
+    }
+}
+
+TEST(decode_mym, frame_count_0_reads_only_the_header) {
+    std::vector<std::uint8_t> file = {0, 0, 0x12, 0x34};
+    memory_bytes bytes{file.data(), file.size()};
+    register_streams streams;
+    ASSERT_EQ(decode_mym(memory_source(bytes), streams), status::ok);
+    EXPECT_EQ(streams.frame_count, 0u);
+    EXPECT_EQ(stream_length(streams), 128u);
+    EXPECT_EQ(bytes.size, 2u);
+    for (const std::uint8_t* array : streams.values) EXPECT_NE(array, nullptr);
+}
+
+TEST(decode_mym, round_trips_tunes_at_block_edges) {
+    std::mt19937 random(12345);
+    for (std::size_t frame_count : {1u, 2u, 127u, 128u, 129u, 255u, 256u, 257u, 1000u}) {
+        SCOPED_TRACE(frame_count);
+        tune_values tune(register_count, std::vector<std::uint8_t>(frame_count));
+        for (unsigned r = 0; r < register_count; ++r) {
+            for (std::size_t f = 0; f < frame_count; ++f) {
+                // Runs of one value, so that repeats, copies and unchanged sections all occur.
+                bool keep = f > 0 && random() % 4 != 0;
+                tune[r][f] =
+                    keep ? tune[r][f - 1]
+                         : static_cast<std::uint8_t>(random() & ((1u << register_widths[r]) - 1));
+            }
+        }
+        register_streams streams;
+        ASSERT_EQ(decode_bytes(encode_mym(tune), streams), status::ok);
+        ASSERT_EQ(streams.frame_count, frame_count);
+        for (unsigned r = 0; r < register_count; ++r) {
+            EXPECT_EQ(frames_of(streams, r, 0, frame_count), tune[r]) << "R" << r;
+        }
+    }
+}
+
+TEST(decode_mym, short_header_or_read_error_is_a_read_failure) {
+    register_streams streams;
+    EXPECT_EQ(decode_bytes({}, streams), status::source_read_failed);
+    EXPECT_EQ(decode_bytes({7}, streams), status::source_read_failed);
+
+    // A source that gives its header and a few bytes, then fails.
+    struct failing_after {
+        std::size_t left;
+    } state{4};
+    byte_source failing{&state,
+                        [](void* context, std::uint8_t* buffer, std::size_t) -> std::ptrdiff_t {
+                            auto& s = *static_cast<failing_after*>(context);
+                            if (s.left == 0) return -1;
+                            --s.left;
+                            buffer[0] = 1;
+                            return 1;
+                        }};
+    EXPECT_EQ(decode_mym(failing, streams), status::source_read_failed);
+}
+
+TEST(decode_mym, each_failed_allocation_reports_out_of_memory_before_any_stream_bit) {
+    static unsigned allocations_before_failure;
+    for (unsigned failing = 0; failing < register_count; ++failing) {
+        SCOPED_TRACE(failing);
+        allocations_before_failure = failing;
+        std::vector<std::uint8_t> file = {1, 0, 0xAB};
+        memory_bytes bytes{file.data(), file.size()};
+        register_streams streams;
+        status result = decode_mym(memory_source(bytes), streams, [](std::size_t size) -> void* {
+            return allocations_before_failure-- == 0 ? nullptr : std::malloc(size);
+        });
+        EXPECT_EQ(result, status::out_of_memory);
+        for (const std::uint8_t* array : streams.values) EXPECT_EQ(array, nullptr);
+        EXPECT_EQ(bytes.size, 1u);
+    }
+}
+
+}  // namespace
+}  // namespace tonvert

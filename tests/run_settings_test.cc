@@ -1,0 +1,65 @@
+#include "run_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tonvert {
+namespace {
+
+TEST(run_settings, only_two_or_four_arguments_are_accepted) {
+    const char* arguments[] = {"a.mym", "b.psg", "1", "2", "3", "4"};
+    for (int count : {0, 1, 3, 5, 6}) {
+        run_settings settings;
+        EXPECT_EQ(parse_run_settings(count, arguments, settings), status::usage) << count;
+    }
+    run_settings settings;
+    ASSERT_EQ(parse_run_settings(2, arguments, settings), status::ok);
+    EXPECT_STREQ(settings.source_path, "a.mym");
+    EXPECT_STREQ(settings.destination_path, "b.psg");
+    EXPECT_FALSE(settings.rescaling);
+    EXPECT_EQ(settings.freq_from, 0);
+    EXPECT_EQ(settings.freq_to, 0);
+}
+
+TEST(run_settings, frequencies_are_read_as_atof_reads_them) {
+    struct frequency_case {
+        const char* text;
+        double value;
+    };
+    const frequency_case cases[] = {
+        {"1773400", 1773400}, {"  2e6", 2e6}, {"1.75MHz", 1.75}, {"-3.5", -3.5},
+        {"not a number", 0},  {"", 0},        {".5e1x", 5},      {"+0x10", 16},
+    };
+    for (const frequency_case& c : cases) {
+        const char* arguments[] = {"a.mym", "b.psg", c.text, c.text};
+        run_settings settings;
+        ASSERT_EQ(parse_run_settings(4, arguments, settings), status::ok);
+        EXPECT_TRUE(settings.rescaling);
+        EXPECT_EQ(settings.freq_from, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(settings.freq_to, c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(run_settings, every_failure_has_its_fixed_line) {
+    struct message_case {
+        status result;
+        const char* text;
+    };
+    const message_case cases[] = {
+        {status::usage, "Usage: tonvert source.mym destination.psg [freq_from freq_to]"},
+        {status::source_open_failed, "File open error."},
+        {status::source_read_failed, "File read error."},
+        {status::source_corrupt, "Corrupt source file."},
+        {status::out_of_memory, "Out of memory."},
+        {status::destination_open_failed, "Cannot open destination file."},
+        {status::destination_write_failed, "Cannot write destination file."},
+    };
+    for (const message_case& c : cases) {
+        EXPECT_STREQ(status_message(c.result), c.text);
+    }
+    EXPECT_EQ(status_message(status::ok), nullptr);
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -1,0 +1,126 @@
+#include "psg/write_psg.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tonvert {
+namespace {
+
+const std::vector<std::uint8_t> header = {'P', 'S', 'G', 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+byte_sink vector_sink(std::vector<std::uint8_t>& out) {
+    return {&out, [](void* context, const std::uint8_t* bytes, std::size_t count) {
+                auto& v = *static_cast<std::vector<std::uint8_t>*>(context);
+                v.insert(v.end(), bytes, bytes + count);
+                return true;
+            }};
+}
+
+// Streams of `frame_count` frames in which register r holds `fill[r]` everywhere, the arrays'
+// spare room included.
+void fill_streams(register_streams& streams, std::size_t frame_count,
+                  const std::array<std::uint8_t, register_count>& fill) {
+    ASSERT_EQ(allocate_register_streams(streams, frame_count, std::malloc), status::ok);
+    for (unsigned r = 0; r < register_count; ++r) {
+        std::fill_n(streams.values[r], stream_length(streams), fill[r]);
+    }
+}
+
+TEST(write_psg, no_frames_is_the_header_alone) {
+    register_streams streams;
+    fill_streams(streams, 0, {});
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(write_psg(vector_sink(out), streams), status::ok);
+    EXPECT_EQ(out, header);
+}
+
+TEST(write_psg, every_value_is_written_unchanged_and_r13_0xff_drops_its_pair) {
+    struct frame_case {
+        const char* what;
+        std::array<std::uint8_t, register_count> values;
+        std::size_t record_length;
+    };
+    const frame_case cases[] = {
+        {"shape 0xFF is not written", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0xFF}, 27},
+        {"shape 0x00",
+         {0xFF, 0x0F, 0, 0, 0, 0, 0x1F, 0x3F, 0x10, 0x1F, 0x1F, 0xFF, 0xFF, 0x00},
+         29},
+        {"shape 0xFE and values wider than the chip's registers",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
+         29},
+    };
+    for (const frame_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        register_streams streams;
+        fill_streams(streams, 3, c.values);
+        std::vector<std::uint8_t> expected = header;
+        for (int frame = 0; frame < 3; ++frame) {
+            expected.push_back(0xFF);
+            for (std::uint8_t r = 0; r < c.record_length / 2; ++r) {
+                expected.push_back(r);
+                expected.push_back(c.values[r]);
+            }
+        }
+        std::vector<std::uint8_t> out;
+        ASSERT_EQ(write_psg(vector_sink(out), streams), status::ok);
+        EXPECT_EQ(out.size(), 16 + 3 * c.record_length);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(write_psg, writes_each_frame_in_order_and_nothing_past_the_last) {
+    // Register r in frame f holds 16 * f + r; the spare room beyond the last frame holds 0xEE.
+    register_streams streams;
+    fill_streams(
+        streams, 5,
+        {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    std::vector<std::uint8_t> expected = header;
+    for (std::size_t f = 0; f < 5; ++f) {
+        expected.push_back(0xFF);
+        for (std::uint8_t r = 0; r < register_count; ++r) {
+            streams.values[r][f] = static_cast<std::uint8_t>(16 * f + r);
+            expected.push_back(r);
+            expected.push_back(streams.values[r][f]);
+        }
+    }
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(write_psg(vector_sink(out), streams), status::ok);
+    EXPECT_EQ(out, expected);
+}
+
+TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
+    register_streams streams;
+    fill_streams(streams, 4, {});
+    std::vector<std::size_t> frames_seen;
+    frame_adjustment mark_frame{
+        [](void* context, register_streams& s, std::size_t frame) {
+            static_cast<std::vector<std::size_t>*>(context)->push_back(frame);
+            s.values[amplitude_a][frame] += static_cast<std::uint8_t>(frame + 1);
+        },
+        &frames_seen};
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(write_psg(vector_sink(out), streams, mark_frame), status::ok);
+    EXPECT_EQ(frames_seen, (std::vector<std::size_t>{0, 1, 2, 3}));
+    for (std::size_t f = 0; f < 4; ++f) {
+        // R8's value is byte 2 * 8 + 2 of the 29-byte record.
+        EXPECT_EQ(out[16 + 29 * f + 18], f + 1) << "frame " << f;
+    }
+}
+
+TEST(write_psg, refused_bytes_are_a_write_failure) {
+    register_streams streams;
+    fill_streams(streams, 10000, {});
+    struct counting {
+        std::size_t calls = 0;
+    } sink_state;
+    byte_sink refusing{&sink_state, [](void* context, const std::uint8_t*, std::size_t) {
+                           ++static_cast<counting*>(context)->calls;
+                           return false;
+                       }};
+    EXPECT_EQ(write_psg(refusing, streams), status::destination_write_failed);
+    EXPECT_EQ(sink_state.calls, 1u) << "the writer stops at the first refusal";
+}
+
+}  // namespace
+}  // namespace tonvert
