@@ -6,6 +6,7 @@
 #include "core/register_streams.h"
 #include "mym/decode_mym.h"
 #include "psg/write_psg.h"
+#include "rescale/rescale_frame.h"
 
 namespace tonvert {
 
@@ -40,7 +41,13 @@ status convert(const run_settings& settings) {
     if (destination == nullptr) {
         return status::destination_open_failed;
     }
-    status written = write_psg(file_sink(destination), streams);
+    frame_adjustment adjustment;
+    double rescale_ratio = 0;
+    if (settings.rescaling) {
+        rescale_ratio = settings.freq_to / settings.freq_from;
+        adjustment = rescale_adjustment(rescale_ratio);
+    }
+    status written = write_psg(file_sink(destination), streams, adjustment);
     bool closed = std::fclose(destination) == 0;
     if (written != status::ok || !closed) {
         return status::destination_write_failed;

@@ -1,11 +1,14 @@
 // The program as a user runs it: arguments, files, messages and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "example_tune.h"
 #include "mym_encoder.h"
+#include "psg_frames.h"
 #include "run_tonvert.h"
 
 namespace tonvert {
@@ -56,19 +59,59 @@ TEST(tonvert, converts_the_bundled_example) {
     scratch_folder folder;
     run_result run = run_tonvert({TONVERT_EXAMPLES "/tune.mym", folder.file("tune.psg")});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    std::vector<std::uint8_t> psg = read_file(folder.file("tune.psg"));
-    tune_values tune = example_tune();
-    ASSERT_GT(psg.size(), 16u);
-    std::size_t at = 16;
-    for (std::size_t f = 0; f < tune[0].size(); ++f) {
-        ASSERT_EQ(psg.at(at++), 0xFF) << "frame " << f;
-        for (unsigned r = 0; r < register_count; ++r) {
-            if (r == envelope_shape && tune[r][f] == 0xFF) continue;
-            ASSERT_EQ(psg.at(at++), r) << "frame " << f;
-            ASSERT_EQ(psg.at(at++), tune[r][f]) << "frame " << f << " R" << r;
+    tune_values written;
+    ASSERT_TRUE(psg_frames(read_file(folder.file("tune.psg")), written));
+    EXPECT_EQ(written, example_tune());
+}
+
+// The example moved between the two common clocks, both ways, checked against each period scaled
+// in exact integer arithmetic: p * to / from, rounded down and limited to the registers' range.
+TEST(tonvert, rescales_the_bundled_example_between_clocks) {
+    struct clock_case {
+        std::uint64_t from;
+        std::uint64_t to;
+    };
+    for (clock_case c : {clock_case{1773400, 2000000}, clock_case{2000000, 1773400}}) {
+        SCOPED_TRACE(c.from);
+        scratch_folder folder;
+        run_result run = run_tonvert({TONVERT_EXAMPLES "/tune.mym", folder.file("tune.psg"),
+                                      std::to_string(c.from), std::to_string(c.to)});
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        tune_values written;
+        ASSERT_TRUE(psg_frames(read_file(folder.file("tune.psg")), written));
+
+        tune_values expected = example_tune();
+        auto scale = [&](std::uint64_t period, std::uint64_t top) {
+            return std::min(period * c.to / c.from, top);
+        };
+        for (std::size_t f = 0; f < expected[0].size(); ++f) {
+            for (unsigned fine : {tone_a_fine, tone_b_fine, tone_c_fine, envelope_fine}) {
+                std::uint64_t top = fine == envelope_fine ? 0xFFFF : 0xFFF;
+                std::uint64_t period = scale(expected[fine][f] + 256u * expected[fine + 1][f], top);
+                expected[fine][f] = static_cast<std::uint8_t>(period & 0xFF);
+                expected[fine + 1][f] = static_cast<std::uint8_t>(period >> 8);
+            }
+            expected[noise_period][f] =
+                static_cast<std::uint8_t>(scale(expected[noise_period][f], 31));
         }
+        EXPECT_EQ(written, expected);
+        EXPECT_NE(written, example_tune());
     }
-    EXPECT_EQ(at, psg.size());
+}
+
+TEST(tonvert, clocks_that_are_no_numbers_zero_every_period) {
+    scratch_folder folder;
+    run_result run =
+        run_tonvert({TONVERT_EXAMPLES "/tune.mym", folder.file("tune.psg"), "fast", "slow"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    tune_values written;
+    ASSERT_TRUE(psg_frames(read_file(folder.file("tune.psg")), written));
+    tune_values expected = example_tune();
+    for (unsigned r : {tone_a_fine, tone_a_coarse, tone_b_fine, tone_b_coarse, tone_c_fine,
+                       tone_c_coarse, noise_period, envelope_fine, envelope_coarse}) {
+        std::fill(expected[r].begin(), expected[r].end(), 0);
+    }
+    EXPECT_EQ(written, expected);
 }
 
 TEST(tonvert, bundled_example_is_what_its_generator_makes) {

@@ -1,0 +1,86 @@
+#include "rescale/rescale_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace tonvert {
+namespace {
+
+using frame_values = std::array<std::uint8_t, register_count>;
+
+// R0..R5 three tone periods, R6 noise, R7 mixer, R8..R10 amplitudes, R11/R12 envelope, R13 shape.
+const frame_values typical = {0xE8, 0x03, 0x00, 0x0C, 0x03, 0x00, 20,
+                              0x38, 0x1F, 0x10, 0x0C, 0x40, 0x9C, 0x0E};
+const frame_values all_periods_0 = {0, 0, 0, 0, 0, 0, 0, 0x38, 0x1F, 0x10, 0x0C, 0, 0, 0x0E};
+
+struct rescale_case {
+    const char* what;
+    double freq_from;
+    double freq_to;
+    frame_values before;
+    frame_values after;
+};
+
+TEST(rescale_frame, scales_truncates_and_limits_each_period) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const rescale_case cases[] = {
+        {"the same clock changes nothing", 1773400, 1773400, typical, typical},
+        {"ratio 2: 0x3E8 doubles, 0xC00 and 20 and 0x9C40 reach their tops",
+         1e6,
+         2e6,
+         typical,
+         {0xD0, 0x07, 0xFF, 0x0F, 0x06, 0x00, 31, 0x38, 0x1F, 0x10, 0x0C, 0xFF, 0xFF, 0x0E}},
+        {"ratio 0.5 truncates: 3 gives 1, noise 1 gives 0",
+         2,
+         1,
+         {3, 0, 3, 0, 1, 0, 1, 0x38, 0x1F, 0x10, 0x0C, 1, 0, 0x0E},
+         {1, 0, 1, 0, 0, 0, 0, 0x38, 0x1F, 0x10, 0x0C, 0, 0, 0x0E}},
+        {"ratio 1.25 takes the envelope past 4095",
+         4,
+         5,
+         {0, 0, 0, 0, 0, 0, 0, 0x38, 0x1F, 0x10, 0x0C, 0xA0, 0x0F, 0x0E},
+         {0, 0, 0, 0, 0, 0, 0, 0x38, 0x1F, 0x10, 0x0C, 0x88, 0x13, 0x0E}},
+        {"freq_from 0 makes the ratio infinite", 0, 2e6, typical, all_periods_0},
+        {"0 over 0 is not a number", 0, 0, typical, all_periods_0},
+        {"a NaN clock", nan, 2e6, typical, all_periods_0},
+        {"freq_from negative", -1773400, 2e6, typical, all_periods_0},
+        {"freq_to negative", 1773400, -2e6, typical, all_periods_0},
+        {"both negative is ratio 2",
+         -1e6,
+         -2e6,
+         typical,
+         {0xD0, 0x07, 0xFF, 0x0F, 0x06, 0x00, 31, 0x38, 0x1F, 0x10, 0x0C, 0xFF, 0xFF, 0x0E}},
+        {"a huge ratio leaves the 32-bit range", 1, 1e300, typical, all_periods_0},
+        {"ratio 1e7: period 1 is limited to the top, period 0x3E8 passes 2^31 and gives 0",
+         1,
+         1e7,
+         {1, 0, 0xE8, 0x03, 0, 0, 1, 0x38, 0x1F, 0x10, 0x0C, 1, 0, 0x0E},
+         {0xFF, 0x0F, 0, 0, 0, 0, 31, 0x38, 0x1F, 0x10, 0x0C, 0xFF, 0xFF, 0x0E}},
+        {"values wider than the registers are limited too",
+         1,
+         1,
+         {0xFF, 0xFF, 0, 0xF0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0xFF, 0x0F, 0xFF, 0x0F, 0, 0, 31, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const rescale_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        register_streams streams;
+        ASSERT_EQ(allocate_register_streams(streams, 3, std::malloc), status::ok);
+        for (unsigned r = 0; r < register_count; ++r) {
+            std::fill_n(streams.values[r], stream_length(streams), 0x55);
+            streams.values[r][1] = c.before[r];
+        }
+        rescale_frame(streams, 1, c.freq_to / c.freq_from);
+        for (unsigned r = 0; r < register_count; ++r) {
+            EXPECT_EQ(streams.values[r][1], c.after[r]) << "R" << r;
+            EXPECT_EQ(streams.values[r][0], 0x55) << "R" << r << " of another frame";
+            EXPECT_EQ(streams.values[r][2], 0x55) << "R" << r << " of another frame";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tonvert
