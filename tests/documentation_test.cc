@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_settings.h"
+#include "run_tonvert.h"
+
+namespace tonvert {
+namespace {
+
+std::string text_of(const std::string& path) {
+    std::vector<std::uint8_t> bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The manual page and the README both list every line the program can print, word for word.
+TEST(documentation, lists_every_message) {
+    const std::string documents[] = {TONVERT_MANUAL, TONVERT_README};
+    for (const std::string& path : documents) {
+        std::string text = text_of(path);
+        for (auto s = static_cast<int>(status::usage);
+             s <= static_cast<int>(status::destination_write_failed); ++s) {
+            const char* message = status_message(static_cast<status>(s));
+            EXPECT_NE(text.find(message), std::string::npos) << path << " lacks: " << message;
+        }
+    }
+}
+
+// The README's library example is the consumer program that the suite builds and runs.
+TEST(documentation, shows_the_consumer_as_it_is) {
+    std::string consumer = text_of(TONVERT_CONSUMER);
+    EXPECT_NE(text_of(TONVERT_README).find("```cpp\n" + consumer + "```\n"), std::string::npos)
+        << "README.md does not show " << TONVERT_CONSUMER << " as it is";
+}
+
+}  // namespace
+}  // namespace tonvert
