@@ -8,6 +8,7 @@ void start_bit_reader(bit_reader& reader, byte_source source) {
     reader.source = source;
     // Nothing loaded yet: all 64 bits count as read, and the buffer is empty.
     reader.cursor = {0, 64, reader.buffer, reader.buffer};
+    reader.end = reader.buffer;
     reader.ended = false;
     reader.failed = false;
     reader.bytes_before_buffer = 0;
@@ -18,10 +19,10 @@ void refill_bit_reader(bit_reader& reader) {
     bit_cursor& cursor = reader.cursor;
     // The byte that holds the next unread bit; before the first load it is the buffer's end.
     std::size_t read_bytes = cursor.used / 8;
-    auto left_in_buffer = static_cast<std::size_t>(cursor.end - cursor.next);
+    auto left_in_buffer = static_cast<std::size_t>(reader.end - cursor.next);
     const std::uint8_t* unread =
         cursor.next + (read_bytes < left_in_buffer ? read_bytes : left_in_buffer);
-    auto kept = static_cast<std::size_t>(cursor.end - unread);
+    auto kept = static_cast<std::size_t>(reader.end - unread);
     reader.bytes_before_buffer += static_cast<std::size_t>(unread - reader.buffer);
     std::memmove(reader.buffer, unread, kept);
     while (kept < 8) {
@@ -40,7 +41,8 @@ void refill_bit_reader(bit_reader& reader) {
         kept = sizeof reader.buffer;
     }
     cursor.next = reader.buffer;
-    cursor.end = reader.buffer + kept;
+    reader.end = reader.buffer + kept;
+    cursor.load_end = reader.end - 7;
     cursor.used %= 8;
     cursor.bits = load_big_endian(reader.buffer) << cursor.used;
 }

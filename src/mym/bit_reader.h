@@ -15,7 +15,9 @@ struct bit_cursor {
     unsigned used = 64;  // how many of the loaded bits are read: the first 64 - used of `bits` are
                          // the next ones of the stream, the rest are not
     const std::uint8_t* next = nullptr;  // where in the buffer the bits were loaded from
-    const std::uint8_t* end = nullptr;   // the end of the bytes in the buffer
+    // Eight bytes can be loaded from anywhere before this: it is 7 bytes short of the end of the
+    // bytes in the buffer, or the buffer's start while it holds none.
+    const std::uint8_t* load_end = nullptr;
 };
 
 // Reads a stream of bits, most significant bit of each byte first, with no alignment anywhere.
@@ -25,6 +27,7 @@ struct bit_cursor {
 struct bit_reader {
     byte_source source;
     bit_cursor cursor;
+    const std::uint8_t* end = nullptr;  // the end of the bytes in the buffer
     bool ended = false;   // the source has no more bytes; the buffer is filled up with 0xFF
     bool failed = false;  // the source reported a read error
     std::uint64_t bytes_before_buffer = 0;  // how many stream bytes came before buffer[0]
@@ -55,7 +58,7 @@ inline std::uint64_t load_big_endian(const std::uint8_t* bytes) {
 // one that holds the next unread bit.
 inline void top_up_bits(bit_reader& reader, bit_cursor& cursor) {
     const std::uint8_t* next = cursor.next + cursor.used / 8;
-    if (cursor.end - next >= 8) {
+    if (next < cursor.load_end) {
         cursor.next = next;
         cursor.used %= 8;
         cursor.bits = load_big_endian(next) << cursor.used;

@@ -111,7 +111,7 @@ bool decode_section(bit_reader& reader, std::uint8_t* array, std::size_t length,
     while (in_tune && j <= block_length - codes_per_top_up) {
         top_up_bits(reader, cursor);
         std::uint64_t& bits = cursor.bits;
-        if (j <= block_length - run::length && (bits & run::code_bits) == run::code_bits) {
+        if (j <= block_length - run::length && (bits | ~run::code_bits) == ~std::uint64_t{0}) {
             for (std::size_t k = 0; k < run::length; ++k) {
                 bits = std::rotl(bits, run::code_length);
                 last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
