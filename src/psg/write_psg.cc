@@ -24,8 +24,10 @@ constexpr std::array<std::uint8_t, 32> record_template = [] {
     return record;
 }();
 
-// Output is gathered in a buffer and handed to the sink this many bytes at a time or less.
-constexpr std::size_t buffer_capacity = 64 * 1024;
+// Output is gathered in a buffer and handed to the sink in pieces of exactly this many bytes, the
+// last one excepted. A file then grows by whole, aligned 64 KiB at a time, which the kernel takes
+// in much less time than pieces of other lengths.
+constexpr std::size_t piece_length = 64 * 1024;
 
 using stream_arrays = std::array<const std::uint8_t*, register_count>;
 
@@ -53,15 +55,11 @@ std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::s
 }  // namespace
 
 status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment) {
-    // Beyond its capacity the buffer has room for the padding of a record template copied at its
-    // very end.
-    std::uint8_t buffer[buffer_capacity + record_template.size() - longest_record];
+    // Records are put while fewer than piece_length bytes are gathered; beyond that the buffer has
+    // room for the last record's template, which may start one byte short of a full piece.
+    std::uint8_t buffer[piece_length - 1 + record_template.size()];
     std::uint8_t* out = buffer;
-    auto flush = [&] {
-        auto count = static_cast<std::size_t>(out - buffer);
-        out = buffer;
-        return count == 0 || sink.write(sink.context, buffer, count);
-    };
+    auto gathered = [&] { return static_cast<std::size_t>(out - buffer); };
     std::memcpy(out, psg_header.data(), psg_header.size());
     out += psg_header.size();
 
@@ -71,21 +69,25 @@ status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adj
     std::copy(std::begin(streams.values), std::end(streams.values), values.begin());
     std::size_t frame = 0;
     while (frame < streams.frame_count) {
-        auto room = static_cast<std::size_t>(buffer + buffer_capacity - out);
-        if (room < longest_record) {
-            if (!flush()) {
-                return status::destination_write_failed;
-            }
-            room = buffer_capacity;
-        }
-        // As many frames as surely fit, even if every one has all 14 pairs.
-        std::size_t last = std::min(streams.frame_count, frame + room / longest_record);
+        // As many frames as surely start short of a full piece, even if every one has all 14 pairs.
+        std::size_t room = piece_length - gathered();
+        std::size_t last =
+            std::min(streams.frame_count, frame + (room + longest_record - 1) / longest_record);
         out = adjustment.adjust != nullptr
                   ? put_records<true>(out, values, frame, last, streams, adjustment)
                   : put_records<false>(out, values, frame, last, streams, adjustment);
         frame = last;
+        if (gathered() >= piece_length) {
+            if (!sink.write(sink.context, buffer, piece_length)) {
+                return status::destination_write_failed;
+            }
+            std::size_t beyond = gathered() - piece_length;
+            std::memmove(buffer, buffer + piece_length, beyond);
+            out = buffer + beyond;
+        }
     }
-    return flush() ? status::ok : status::destination_write_failed;
+    bool written = gathered() == 0 || sink.write(sink.context, buffer, gathered());
+    return written ? status::ok : status::destination_write_failed;
 }
 
 }  // namespace tonvert
