@@ -39,10 +39,10 @@ std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::s
                           std::size_t last, register_streams& streams,
                           frame_adjustment adjustment) {
     for (std::size_t frame = first; frame < last; ++frame) {
+        std::memcpy(out, record_template.data(), record_template.size());
         if (adjusting) {
             adjustment.adjust(adjustment.context, streams, frame);
         }
-        std::memcpy(out, record_template.data(), record_template.size());
         for (unsigned r = 0; r < register_count; ++r) {
             out[2 + 2 * r] = values[r][frame];
         }
