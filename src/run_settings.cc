@@ -31,6 +31,9 @@ status convert(const run_settings& settings) {
     if (source == nullptr) {
         return status::source_open_failed;
     }
+    // Both files are read and written in 64 KiB pieces through buffers of the decoder's and the
+    // writer's own; stdio's buffer would only split each piece into two system calls.
+    std::setvbuf(source, nullptr, _IONBF, 0);
     status decoded = decode_mym(file_source(source), streams);
     std::fclose(source);
     if (decoded != status::ok) {
@@ -41,6 +44,7 @@ status convert(const run_settings& settings) {
     if (destination == nullptr) {
         return status::destination_open_failed;
     }
+    std::setvbuf(destination, nullptr, _IONBF, 0);
     frame_adjustment adjustment;
     double rescale_ratio = 0;
     if (settings.rescaling) {

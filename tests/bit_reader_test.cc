@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tonvert {
@@ -50,6 +51,40 @@ TEST(bit_reader, reads_across_buffer_refills) {
         ASSERT_EQ(value, data[i]) << "byte " << i;
     }
     EXPECT_EQ(read_bits(reader, 8), 0xFFu);
+}
+
+TEST(bit_reader, reads_a_source_that_gives_a_few_bytes_at_a_time) {
+    // A source that hands over at most 3 bytes a call, as a pipe may: fields of every width from
+    // 1 to 32 bits, read across all its pieces and past its end, against the bits read one by one.
+    struct dribble {
+        const std::vector<std::uint8_t>* data;
+        std::size_t at;
+    };
+    std::vector<std::uint8_t> data(1000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3));
+    }
+    dribble state{&data, 0};
+    byte_source source{
+        &state, [](void* context, std::uint8_t* buffer, std::size_t capacity) {
+            auto& d = *static_cast<dribble*>(context);
+            std::size_t count = std::min({capacity, std::size_t{3}, d.data->size() - d.at});
+            std::copy_n(d.data->begin() + static_cast<std::ptrdiff_t>(d.at), count, buffer);
+            d.at += count;
+            return static_cast<std::ptrdiff_t>(count);
+        }};
+    auto bit_at = [&](std::size_t bit) {
+        return bit / 8 < data.size() ? (data[bit / 8] >> (7 - bit % 8)) & 1u : 1u;
+    };
+    bit_reader reader;
+    start_bit_reader(reader, source);
+    std::size_t bit = 0;
+    for (unsigned width = 1; bit < data.size() * 8 + 100; width = width % 32 + 1) {
+        unsigned expected = 0;
+        for (unsigned k = 0; k < width; ++k) expected = expected << 1 | bit_at(bit++);
+        ASSERT_EQ(read_bits(reader, width), expected) << "field of " << width << " at " << bit;
+    }
+    EXPECT_FALSE(reader.failed);
 }
 
 TEST(bit_reader, read_error_marks_reader_failed_and_reads_as_1_bits) {

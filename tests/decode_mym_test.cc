@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -200,6 +201,40 @@ TEST(decode_mym, short_header_or_read_error_is_a_read_failure) {
                             return 1;
                         }};
     EXPECT_EQ(decode_mym(failing, streams), status::source_read_failed);
+}
+
+TEST(decode_mym, read_error_counts_only_where_the_decoder_needs_the_bytes) {
+    // One frame of 14 unchanged sections is 14 bits, two bytes after the header. A source that
+    // fails right after them has given all the decoder needs; one that fails a byte earlier has
+    // not.
+    mym_encoder e;
+    put_unchanged_to_block_end(e);
+    put_unchanged(e);
+    put_unchanged_to_block_end(e);
+    const std::vector<std::uint8_t> file = mym_file(1, e);
+    ASSERT_EQ(file.size(), 4u);
+    struct failing_after {
+        const std::vector<std::uint8_t>* file;
+        std::size_t given;
+        std::size_t good;
+    };
+    for (std::size_t good : {std::size_t{4}, std::size_t{3}}) {
+        SCOPED_TRACE(good);
+        failing_after state{&file, 0, good};
+        byte_source failing{
+            &state,
+            [](void* context, std::uint8_t* buffer, std::size_t capacity) -> std::ptrdiff_t {
+                auto& s = *static_cast<failing_after*>(context);
+                if (s.given == s.good) return -1;
+                std::size_t count = std::min(capacity, s.good - s.given);
+                std::copy_n(s.file->begin() + static_cast<std::ptrdiff_t>(s.given), count, buffer);
+                s.given += count;
+                return static_cast<std::ptrdiff_t>(count);
+            }};
+        register_streams streams;
+        EXPECT_EQ(decode_mym(failing, streams),
+                  good == file.size() ? status::ok : status::source_read_failed);
+    }
 }
 
 TEST(decode_mym, each_failed_allocation_reports_out_of_memory_before_any_stream_bit) {

@@ -82,5 +82,44 @@ TEST(rescale_frame, scales_truncates_and_limits_each_period) {
     }
 }
 
+// Ratios from 0 up to 2^15 keep every product of a period, at most 0xFFFF, below 2^31; beyond
+// that the largest periods leave the 32-bit range and give 0, while smaller ones still reach
+// their tops.
+TEST(rescale_frame, products_either_side_of_the_32_bit_edge) {
+    struct edge_case {
+        const char* what;
+        double rescale_ratio;
+        unsigned envelope_period;
+        unsigned tone_period;
+        unsigned expected_envelope;
+        unsigned expected_tone;
+    };
+    const edge_case cases[] = {
+        {"just below 2^15: 0xFFFF stays in range and reaches the top", 32767.99, 0xFFFF, 1, 0xFFFF,
+         0xFFF},
+        {"2^15: 0xFFFF times it is still below 2^31", 32768, 0xFFFF, 0, 0xFFFF, 0},
+        {"just above 2^15: 0xFFFF passes 2^31 and gives 0, period 1 the top", 32769, 0xFFFF, 1, 0,
+         0xFFF},
+        {"above 2^15, a period that stays below 2^31", 32769, 0x100, 0x100, 0xFFFF, 0xFFF},
+        {"0 scales everything to 0", 0, 0xFFFF, 0xFFF, 0, 0},
+        {"minus 0 too", -0.0, 0xFFFF, 0xFFF, 0, 0},
+    };
+    for (const edge_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        register_streams streams;
+        ASSERT_EQ(allocate_register_streams(streams, 1, std::malloc), status::ok);
+        for (unsigned r = 0; r < register_count; ++r) streams.values[r][0] = 0;
+        streams.values[envelope_fine][0] = static_cast<std::uint8_t>(c.envelope_period & 0xFF);
+        streams.values[envelope_coarse][0] = static_cast<std::uint8_t>(c.envelope_period >> 8);
+        streams.values[tone_b_fine][0] = static_cast<std::uint8_t>(c.tone_period & 0xFF);
+        streams.values[tone_b_coarse][0] = static_cast<std::uint8_t>(c.tone_period >> 8);
+        rescale_frame(streams, 0, c.rescale_ratio);
+        EXPECT_EQ(streams.values[envelope_fine][0] + 256u * streams.values[envelope_coarse][0],
+                  c.expected_envelope);
+        EXPECT_EQ(streams.values[tone_b_fine][0] + 256u * streams.values[tone_b_coarse][0],
+                  c.expected_tone);
+    }
+}
+
 }  // namespace
 }  // namespace tonvert

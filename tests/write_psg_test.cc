@@ -108,6 +108,34 @@ TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
     }
 }
 
+TEST(write_psg, hands_the_sink_whole_64_kib_pieces) {
+    // A file that grows by whole, aligned 64 KiB pieces costs the kernel much less; every piece
+    // but the last is that long, and together they are the whole file.
+    register_streams streams;
+    fill_streams(streams, 10000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    for (std::size_t f = 0; f < 10000; f += 3) streams.values[envelope_shape][f] = 0xFF;
+    struct pieces {
+        std::vector<std::size_t> lengths;
+        std::vector<std::uint8_t> bytes;
+    } out;
+    byte_sink recording{&out, [](void* context, const std::uint8_t* bytes, std::size_t count) {
+                            auto& p = *static_cast<pieces*>(context);
+                            p.lengths.push_back(count);
+                            p.bytes.insert(p.bytes.end(), bytes, bytes + count);
+                            return true;
+                        }};
+    ASSERT_EQ(write_psg(recording, streams), status::ok);
+    std::size_t frames_without_shape = (10000 + 2) / 3;
+    ASSERT_EQ(out.bytes.size(), 16 + 29 * 10000 - 2 * frames_without_shape);
+    ASSERT_EQ(out.lengths.size(), out.bytes.size() / 65536 + 1);
+    for (std::size_t i = 0; i + 1 < out.lengths.size(); ++i) {
+        EXPECT_EQ(out.lengths[i], 65536u) << "piece " << i;
+    }
+    std::vector<std::uint8_t> whole;
+    ASSERT_EQ(write_psg(vector_sink(whole), streams), status::ok);
+    EXPECT_EQ(out.bytes, whole);
+}
+
 TEST(write_psg, refused_bytes_are_a_write_failure) {
     register_streams streams;
     fill_streams(streams, 10000, {});

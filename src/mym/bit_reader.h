@@ -7,32 +7,65 @@
 
 namespace tonvert {
 
+// The reading position: the next 64 bits of the stream as they were loaded at the last top-up,
+// shifted left by the bits read since. The decoder keeps a copy of it in locals while it decodes a
+// section, so that the compiler can hold it in registers.
+struct bit_cursor {
+    std::uint64_t bits = 0;
+    unsigned used = 64;  // how many of the loaded bits are read: the first 64 - used of `bits` are
+                         // the next ones of the stream, the rest are not
+    const std::uint8_t* next = nullptr;  // where in the buffer the bits were loaded from
+    // Eight bytes can be loaded from anywhere before this: it is 7 bytes short of the end of the
+    // bytes in the buffer, or the buffer's start while it holds none.
+    const std::uint8_t* load_end = nullptr;
+};
+
 // Reads a stream of bits, most significant bit of each byte first, with no alignment anywhere.
-// Bytes are taken from the source a buffer at a time. Once the source has ended, or failed, every
-// further byte reads as 0xFF: a stream cut short decodes as if its end were all 1 bits.
+// Bytes are taken from the source a buffer at a time and loaded into the cursor eight at a time.
+// Once the source has ended, or failed, every further byte reads as 0xFF: a stream cut short
+// decodes as if its end were all 1 bits.
 struct bit_reader {
     byte_source source;
-    std::uint64_t bits = 0;  // unread bits, the next one in the most significant place
-    unsigned bit_count = 0;  // how many of `bits` are unread
-    const std::uint8_t* next = nullptr;
-    const std::uint8_t* end = nullptr;
-    bool ended = false;   // the source has no more bytes; the buffer is all 0xFF
+    bit_cursor cursor;
+    const std::uint8_t* end = nullptr;  // the end of the bytes in the buffer
+    bool ended = false;   // the source has no more bytes; the buffer is filled up with 0xFF
     bool failed = false;  // the source reported a read error
+    std::uint64_t bytes_before_buffer = 0;  // how many stream bytes came before buffer[0]
+    std::uint64_t source_bytes = 0;         // once ended, how many bytes the source gave
     std::uint8_t buffer[64 * 1024];
 };
 
 void start_bit_reader(bit_reader& reader, byte_source source);
 
-// Refills the buffer from the source; out of line since it runs once a buffer.
+// Loads the cursor where fewer than eight bytes are left in the buffer: moves them to its front
+// and fills the rest from the source. Out of line, since it runs once a buffer.
 void refill_bit_reader(bit_reader& reader);
 
-inline void top_up_bits(bit_reader& reader) {
-    while (reader.bit_count <= 56) {
-        if (reader.next == reader.end) {
-            refill_bit_reader(reader);
-        }
-        reader.bits |= std::uint64_t{*reader.next++} << (56 - reader.bit_count);
-        reader.bit_count += 8;
+// Whether a bit read so far stood in for a byte that the source failed to give. Bits read past a
+// plain end of the source, or loaded but never read, do not count.
+bool read_past_failure(const bit_reader& reader);
+
+// The eight bytes at `bytes` as one number, the first byte most significant.
+inline std::uint64_t load_big_endian(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) {
+        word = word << 8 | bytes[i];
+    }
+    return word;
+}
+
+// Makes at least 57 bits unread, the reader's cursor being `cursor`: loads the eight bytes from the
+// one that holds the next unread bit.
+inline void top_up_bits(bit_reader& reader, bit_cursor& cursor) {
+    const std::uint8_t* next = cursor.next + cursor.used / 8;
+    if (next < cursor.load_end) {
+        cursor.next = next;
+        cursor.used %= 8;
+        cursor.bits = load_big_endian(next) << cursor.used;
+    } else {
+        reader.cursor = cursor;
+        refill_bit_reader(reader);
+        cursor = reader.cursor;
     }
 }
 
@@ -42,12 +75,13 @@ inline unsigned read_bits(bit_reader& reader, unsigned count) {
     if (count == 0) {
         return 0;
     }
-    if (reader.bit_count < count) {
-        top_up_bits(reader);
+    bit_cursor& cursor = reader.cursor;
+    if (64 - cursor.used < count) {
+        top_up_bits(reader, cursor);
     }
-    auto value = static_cast<unsigned>(reader.bits >> (64 - count));
-    reader.bits <<= count;
-    reader.bit_count -= count;
+    auto value = static_cast<unsigned>(cursor.bits >> (64 - count));
+    cursor.bits <<= count;
+    cursor.used += count;
     return value;
 }
 

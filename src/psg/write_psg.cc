@@ -1,5 +1,6 @@
 #include "psg/write_psg.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,46 +13,81 @@ constexpr std::array<std::uint8_t, 16> psg_header = {'P', 'S', 'G', 0x1A};
 constexpr std::uint8_t frame_marker = 0xFF;
 constexpr std::size_t longest_record = 1 + 2 * register_count;
 
-// Output is gathered here and handed to the sink a buffer at a time.
-struct output_buffer {
-    byte_sink sink;
-    std::size_t used = 0;
-    std::uint8_t bytes[64 * 1024];
-};
+// A whole record with every value 0: the marker, then the pairs of R0 to R13. A record is written
+// by copying this and storing the frame's values into it, and is then cut short by R13's pair
+// where R13 is 0xFF. Padded to a size that copies in a few wide moves.
+constexpr std::array<std::uint8_t, 32> record_template = [] {
+    std::array<std::uint8_t, 32> record{frame_marker};
+    for (unsigned r = 0; r < register_count; ++r) {
+        record[1 + 2 * r] = static_cast<std::uint8_t>(r);
+    }
+    return record;
+}();
 
-bool flush(output_buffer& output) {
-    bool written =
-        output.used == 0 || output.sink.write(output.sink.context, output.bytes, output.used);
-    output.used = 0;
-    return written;
+// Output is gathered in a buffer and handed to the sink in pieces of exactly this many bytes, the
+// last one excepted. A file then grows by whole, aligned 64 KiB at a time, which the kernel takes
+// in much less time than pieces of other lengths.
+constexpr std::size_t piece_length = 64 * 1024;
+
+using stream_arrays = std::array<const std::uint8_t*, register_count>;
+
+// Writes the records of frames `first` to `last` - 1 at `out`, which has room for them all, and
+// returns where they end. The frame adjustment is a template argument so that the loop without one
+// has no call in it, around which the compiler would have to keep the arrays out of registers.
+template <bool adjusting>
+std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::size_t first,
+                          std::size_t last, register_streams& streams,
+                          frame_adjustment adjustment) {
+    for (std::size_t frame = first; frame < last; ++frame) {
+        std::memcpy(out, record_template.data(), record_template.size());
+        if (adjusting) {
+            adjustment.adjust(adjustment.context, streams, frame);
+        }
+        for (unsigned r = 0; r < register_count; ++r) {
+            out[2 + 2 * r] = values[r][frame];
+        }
+        bool shape_written = values[envelope_shape][frame] != shape_not_written;
+        out += shape_written ? longest_record : longest_record - 2;
+    }
+    return out;
 }
 
 }  // namespace
 
 status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment) {
-    output_buffer output;
-    output.sink = sink;
-    std::memcpy(output.bytes, psg_header.data(), psg_header.size());
-    output.used = psg_header.size();
+    // Records are put while fewer than piece_length bytes are gathered; beyond that the buffer has
+    // room for the last record's template, which may start one byte short of a full piece.
+    std::uint8_t buffer[piece_length - 1 + record_template.size()];
+    std::uint8_t* out = buffer;
+    auto gathered = [&] { return static_cast<std::size_t>(out - buffer); };
+    std::memcpy(out, psg_header.data(), psg_header.size());
+    out += psg_header.size();
 
-    for (std::size_t frame = 0; frame < streams.frame_count; ++frame) {
-        if (sizeof output.bytes - output.used < longest_record && !flush(output)) {
-            return status::destination_write_failed;
-        }
-        output.bytes[output.used++] = frame_marker;
-        if (adjustment.adjust != nullptr) {
-            adjustment.adjust(adjustment.context, streams, frame);
-        }
-        for (unsigned r = 0; r < register_count; ++r) {
-            std::uint8_t value = streams.values[r][frame];
-            if (r == envelope_shape && value == shape_not_written) {
-                continue;
+    // The arrays, in locals: a store into the buffer could otherwise change what the compiler
+    // must assume of the streams' pointers.
+    stream_arrays values;
+    std::copy(std::begin(streams.values), std::end(streams.values), values.begin());
+    std::size_t frame = 0;
+    while (frame < streams.frame_count) {
+        // As many frames as surely start short of a full piece, even if every one has all 14 pairs.
+        std::size_t room = piece_length - gathered();
+        std::size_t last =
+            std::min(streams.frame_count, frame + (room + longest_record - 1) / longest_record);
+        out = adjustment.adjust != nullptr
+                  ? put_records<true>(out, values, frame, last, streams, adjustment)
+                  : put_records<false>(out, values, frame, last, streams, adjustment);
+        frame = last;
+        if (gathered() >= piece_length) {
+            if (!sink.write(sink.context, buffer, piece_length)) {
+                return status::destination_write_failed;
             }
-            output.bytes[output.used++] = static_cast<std::uint8_t>(r);
-            output.bytes[output.used++] = value;
+            std::size_t beyond = gathered() - piece_length;
+            std::memmove(buffer, buffer + piece_length, beyond);
+            out = buffer + beyond;
         }
     }
-    return flush(output) ? status::ok : status::destination_write_failed;
+    bool written = gathered() == 0 || sink.write(sink.context, buffer, gathered());
+    return written ? status::ok : status::destination_write_failed;
 }
 
 }  // namespace tonvert
