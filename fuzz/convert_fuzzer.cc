@@ -18,7 +18,7 @@ namespace {
 
 void require(bool holds, const char* what) {
     if (!holds) {
-        std::fprintf(stderr, "convert_fuzzer: %s\n", what);
+        (void)std::fprintf(stderr, "convert_fuzzer: %s\n", what);
         std::abort();
     }
 }
@@ -66,7 +66,8 @@ void require_written(const std::vector<std::uint8_t>& psg, const register_stream
     for (unsigned r = 0; r < register_count; ++r) {
         require(written[r].size() == frame_count, "a register has not one value per frame");
         for (std::size_t f = 0; f < frame_count; ++f) {
-            require(written[r][f] == streams.values[r][f], "a pair does not carry its frame's value");
+            require(written[r][f] == streams.values[r][f],
+                    "a pair does not carry its frame's value");
             require(written[r][f] >> register_widths[r] == 0, "a value is wider than its register");
         }
     }
@@ -84,12 +85,14 @@ void require_only_periods_changed(const register_streams& original,
 }  // namespace
 }  // namespace tonvert
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tonvert;
     register_streams first;
     register_streams second;
     status decoded = decode(data, size, first, allocate_zeros);
-    require(decode(data, size, second, allocate_ones) == decoded, "the same input, another outcome");
+    require(decode(data, size, second, allocate_ones) == decoded,
+            "the same input, another outcome");
     if (size < 2) {
         require(decoded == status::source_read_failed, "a source without a header was accepted");
         return 0;

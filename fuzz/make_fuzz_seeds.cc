@@ -39,7 +39,8 @@ void write_seeds(const std::filesystem::path& folder) {
         std::string name = "random-" + std::to_string(frame_count);
         put(name, file);
         put(name + "-rescaled", with_ratio(file));
-        put(name + "-cut-short", {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)});
+        put(name + "-cut-short",
+            {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)});
     }
     mym_encoder copy_before_frame_0;
     put_changed(copy_before_frame_0);

@@ -32,7 +32,7 @@ status convert(const run_settings& settings) {
         return status::source_open_failed;
     }
     status decoded = decode_mym(file_source(source), streams);
-    std::fclose(source);
+    (void)std::fclose(source);  // it was only read, so a failed close loses nothing
     if (decoded != status::ok) {
         return decoded;
     }

@@ -35,6 +35,18 @@ std::vector<std::size_t> spread_offsets(std::size_t size) {
     return offsets;
 }
 
+child_limits file_size_limit(std::size_t bytes) {
+    child_limits limits;
+    limits.file_size = bytes;
+    return limits;
+}
+
+child_limits address_space_limit(std::size_t bytes) {
+    child_limits limits;
+    limits.address_space = bytes;
+    return limits;
+}
+
 std::vector<std::size_t> every_offset(std::size_t size) {
     std::vector<std::size_t> offsets(size + 1);
     for (std::size_t i = 0; i <= size; ++i) offsets[i] = i;
@@ -136,7 +148,7 @@ TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
         for (std::size_t limit :
              c.at_every_byte ? every_offset(whole.size()) : spread_offsets(whole.size())) {
             SCOPED_TRACE(limit);
-            run_result run = run_tonvert({source, destination}, {.file_size = limit, .address_space = {}});
+            run_result run = run_tonvert({source, destination}, file_size_limit(limit));
             bool fits = limit == whole.size();
             EXPECT_EQ(run.exit_status, fits ? 0 : 1);
             EXPECT_EQ(run.output, fits ? "" : "Cannot write destination file.\n");
@@ -159,7 +171,7 @@ TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memo
     write_file(no_frames, {0, 0});
     write_file(most_frames, {0xFF, 0xFF});  // 65535 frames, every bit past the header 1
     auto converts = [&](const std::string& source, std::size_t limit) {
-        return run_tonvert({source, destination}, {.file_size = {}, .address_space = limit}).exit_status == 0;
+        return run_tonvert({source, destination}, address_space_limit(limit)).exit_status == 0;
     };
 
     // The smallest limit, to a page, under which the program converts a tune of no frames.
@@ -178,9 +190,9 @@ TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memo
     std::size_t limit = enough;
     for (;; limit += array_bytes / 2) {
         SCOPED_TRACE(limit);
-        ASSERT_LT(limit, enough + 2 * register_count * array_bytes) << "the tune never fits";
+        ASSERT_LT(limit, enough + array_bytes * 2 * register_count) << "the tune never fits";
         std::filesystem::remove(destination);
-        run_result run = run_tonvert({most_frames, destination}, {.file_size = {}, .address_space = limit});
+        run_result run = run_tonvert({most_frames, destination}, address_space_limit(limit));
         if (run.exit_status == 0) break;
         ASSERT_EQ(run.exit_status, 1);
         ASSERT_EQ(run.output, "Out of memory.\n");
@@ -188,7 +200,7 @@ TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memo
     }
     EXPECT_EQ(read_file(destination).size(), 16 + 27 * max_frame_count);
     // The limits that failed spanned 13 arrays, so each of the 14 allocations failed in turn.
-    EXPECT_GE(limit - enough, (register_count - 1) * array_bytes);
+    EXPECT_GE(limit - enough, array_bytes * (register_count - 1));
 }
 
 }  // namespace

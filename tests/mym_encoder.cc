@@ -213,9 +213,10 @@ std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19
         for (unsigned r = 0; r < register_count; ++r) {
             decoded_register& d = decoded[r];
             const std::vector<std::uint8_t>& values = tune[r];
-            bool holds_still = std::all_of(values.begin() + static_cast<std::ptrdiff_t>(block_start),
-                                           values.begin() + static_cast<std::ptrdiff_t>(must_match_end),
-                                           [&](std::uint8_t v) { return v == d.last_value; });
+            bool holds_still =
+                std::all_of(values.begin() + static_cast<std::ptrdiff_t>(block_start),
+                            values.begin() + static_cast<std::ptrdiff_t>(must_match_end),
+                            [&](std::uint8_t v) { return v == d.last_value; });
             if (holds_still && random() % 4 != 0) {
                 put_unchanged(encoder);
                 std::fill_n(d.values.begin() + static_cast<std::ptrdiff_t>(block_start),

@@ -49,8 +49,8 @@ struct code_counts {
     std::size_t repeats = 0;
     std::size_t new_values = 0;
     std::size_t copies_from_previous_block = 0;
-    std::size_t overlapping_copies = 0;   // copies from fewer frames back than they run
-    std::size_t spilling_copies = 0;      // copies that run past their block's end
+    std::size_t overlapping_copies = 0;     // copies from fewer frames back than they run
+    std::size_t spilling_copies = 0;        // copies that run past their block's end
     std::size_t copies_cut_at_the_end = 0;  // copies in the last block that run past the arrays
 };
 

@@ -55,9 +55,9 @@ TEST(round_trip, random_tunes_in_random_encodings_come_back_exactly) {
     const unsigned seed = first_seed();
     for (const count_case& c : cases) {
         for (unsigned round = 0; round < c.rounds; ++round) {
-            SCOPED_TRACE(std::to_string(c.frame_count) + " frames, seed " +
-                         std::to_string(seed + round) + " (TONVERT_ROUND_TRIP_SEED=" +
-                         std::to_string(seed + round) + " replays it)");
+            SCOPED_TRACE(
+                std::to_string(c.frame_count) + " frames, seed " + std::to_string(seed + round) +
+                " (TONVERT_ROUND_TRIP_SEED=" + std::to_string(seed + round) + " replays it)");
             std::mt19937 random(seed + round);
             tune_values tune = random_tune(c.frame_count, random);
             expect_round_trip(tune, encode_mym_randomly(tune, random, counts));
