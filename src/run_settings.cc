@@ -35,7 +35,7 @@ status convert(const run_settings& settings) {
     // writer's own; stdio's buffer would only split each piece into two system calls.
     std::setvbuf(source, nullptr, _IONBF, 0);
     status decoded = decode_mym(file_source(source), streams);
-    std::fclose(source);
+    (void)std::fclose(source);  // it was only read, so a failed close loses nothing
     if (decoded != status::ok) {
         return decoded;
     }

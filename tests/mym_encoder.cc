@@ -1,5 +1,7 @@
 #include "mym_encoder.h"
 
+#include <algorithm>
+
 #include "core/register_streams.h"
 
 namespace tonvert {
@@ -88,6 +90,163 @@ std::vector<std::uint8_t> encode_mym(const tune_values& tune) {
                     put_new_value(encoder, last);
                     ++f;
                 }
+            }
+        }
+    }
+    return mym_file(frame_count, encoder);
+}
+
+namespace {
+
+constexpr unsigned copy_offset_count = 128;  // a copy's offset field holds 0 to 127
+
+std::uint8_t random_value(unsigned r, std::mt19937& random) {
+    unsigned top = (1u << register_widths[r]) - 1;
+    switch (random() % 8) {
+    case 0: return 0;
+    case 1: return static_cast<std::uint8_t>(top);
+    default: return static_cast<std::uint8_t>(random() % (top + 1));
+    }
+}
+
+// What the decoder holds for one register while the codes are put: its whole array, as long as
+// the decoder's, and the register's last value.
+struct decoded_register {
+    std::vector<std::uint8_t> values;
+    std::uint8_t last_value = 0;
+};
+
+// How many frames, up to a block, a copy from `from` into `to` may run and still give the tune's
+// values in all frames before `must_match_end`. A copy repeats the d = to - from frames before
+// `to`, so frame to + k gets the value of frame from + k % d.
+std::size_t longest_copy(const decoded_register& decoded, const std::vector<std::uint8_t>& values,
+                         std::size_t from, std::size_t to, std::size_t must_match_end) {
+    std::size_t distance = to - from;
+    for (std::size_t k = 0; k < block_length && to + k < must_match_end; ++k) {
+        if (decoded.values[from + k % distance] != values[to + k]) {
+            return k;
+        }
+    }
+    return block_length;
+}
+
+// Puts a copy into `to` from one of a few distances worth trying, if one of them fits, and returns
+// how many frames it covers; 0 when none fits.
+std::size_t put_random_copy(mym_encoder& encoder, decoded_register& decoded,
+                            const std::vector<std::uint8_t>& values, std::size_t block_start,
+                            std::size_t to, std::size_t must_match_end, std::mt19937& random,
+                            code_counts& counts) {
+    // An offset o copies from 128 - o frames back; the copy must not reach before frame 0.
+    std::size_t lowest = to < block_length ? block_length - to : 0;
+    if (lowest >= copy_offset_count) {
+        return 0;
+    }
+    // The same frame a block back, one frame back, a few frames back, anywhere.
+    std::size_t offsets[] = {0, copy_offset_count - 1, copy_offset_count - 2 - random() % 15,
+                             lowest + random() % (copy_offset_count - lowest)};
+    std::shuffle(std::begin(offsets), std::end(offsets), random);
+    for (std::size_t offset : offsets) {
+        if (offset < lowest) {
+            continue;
+        }
+        std::size_t from = to + offset - block_length;
+        std::size_t longest = longest_copy(decoded, values, from, to, must_match_end);
+        if (longest == 0) {
+            continue;
+        }
+        std::size_t run = random() % 2 ? longest : 1 + random() % longest;
+        put_copy(encoder, static_cast<unsigned>(offset), static_cast<unsigned>(run - 1));
+
+        std::size_t kept = std::min(run, decoded.values.size() - to);
+        for (std::size_t k = 0; k < kept; ++k) {
+            decoded.values[to + k] = decoded.values[from + k];
+        }
+        decoded.last_value = decoded.values[to + kept - 1];
+        counts.copies_from_previous_block += from < block_start;
+        counts.overlapping_copies += to - from < run;
+        counts.spilling_copies += to + run > block_start + block_length;
+        counts.copies_cut_at_the_end += kept < run;
+        return run;
+    }
+    return 0;
+}
+
+}  // namespace
+
+tune_values random_tune(std::size_t frame_count, std::mt19937& random) {
+    tune_values tune(register_count, std::vector<std::uint8_t>(frame_count));
+    for (unsigned r = 0; r < register_count; ++r) {
+        std::vector<std::uint8_t>& values = tune[r];
+        for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
+            std::size_t block_end = std::min(block_start + block_length, frame_count);
+            std::uint8_t pattern[16];
+            for (std::uint8_t& value : pattern) value = random_value(r, random);
+            std::size_t period = 1 + random() % std::size(pattern);
+            std::uint_fast32_t style = random() % 5;
+            for (std::size_t f = block_start; f < block_end; ++f) {
+                std::uint8_t previous = f > 0 ? values[f - 1] : 0;
+                switch (style) {
+                case 0: values[f] = previous; break;
+                case 1: values[f] = random() % 8 ? previous : random_value(r, random); break;
+                case 2: values[f] = pattern[(f - block_start) % period]; break;
+                case 3:
+                    values[f] = block_start > 0 && random() % 16 ? values[f - block_length]
+                                                                 : random_value(r, random);
+                    break;
+                default: values[f] = random_value(r, random); break;
+                }
+            }
+        }
+    }
+    return tune;
+}
+
+std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19937& random,
+                                              code_counts& counts) {
+    std::size_t frame_count = tune.empty() ? 0 : tune[0].size();
+    std::vector<decoded_register> decoded(
+        register_count, {std::vector<std::uint8_t>(frame_count + block_length), 0});
+    mym_encoder encoder;
+    for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
+        // Frames from here on, in the last block, lie past the tune's end and may take any value.
+        std::size_t must_match_end = std::min(block_start + block_length, frame_count);
+        for (unsigned r = 0; r < register_count; ++r) {
+            decoded_register& d = decoded[r];
+            const std::vector<std::uint8_t>& values = tune[r];
+            bool holds_still =
+                std::all_of(values.begin() + static_cast<std::ptrdiff_t>(block_start),
+                            values.begin() + static_cast<std::ptrdiff_t>(must_match_end),
+                            [&](std::uint8_t v) { return v == d.last_value; });
+            if (holds_still && random() % 4 != 0) {
+                put_unchanged(encoder);
+                std::fill_n(d.values.begin() + static_cast<std::ptrdiff_t>(block_start),
+                            block_length, d.last_value);
+                ++counts.unchanged_sections;
+                continue;
+            }
+            put_changed(encoder);
+            std::size_t j = 0;
+            while (j < block_length) {
+                std::size_t to = block_start + j;
+                bool any_value = to >= must_match_end;
+                std::uint_fast32_t choice = random() % 3;
+                std::size_t run = choice == 0 ? put_random_copy(encoder, d, values, block_start, to,
+                                                                must_match_end, random, counts)
+                                              : 0;
+                if (run > 0) {
+                    j += run;
+                    continue;
+                }
+                if (choice != 2 && (any_value || values[to] == d.last_value)) {
+                    put_repeat(encoder);
+                    ++counts.repeats;
+                } else {
+                    d.last_value = any_value ? random_value(r, random) : values[to];
+                    put_new_value(encoder, d.last_value);
+                    ++counts.new_values;
+                }
+                d.values[to] = d.last_value;
+                ++j;
             }
         }
     }

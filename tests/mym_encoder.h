@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/registers.h"
@@ -35,6 +36,30 @@ using tune_values = std::vector<std::vector<std::uint8_t>>;
 // Encodes a tune compactly: unchanged sections, copies of the previous block, repeats and new
 // values. The last block is filled up with repeats.
 std::vector<std::uint8_t> encode_mym(const tune_values& tune);
+
+// A tune of frame_count frames drawn at random, every register over its full width. In each block
+// each register holds still, changes now and then, plays a short pattern over and over, follows
+// the previous block with a few frames changed, or takes a new value every frame; 0 and the top
+// value are drawn often, so R13 is 0xFF in some frames.
+tune_values random_tune(std::size_t frame_count, std::mt19937& random);
+
+// How many codes of each kind encode_mym_randomly drew, so that a test can tell it met them all.
+struct code_counts {
+    std::size_t unchanged_sections = 0;
+    std::size_t repeats = 0;
+    std::size_t new_values = 0;
+    std::size_t copies_from_previous_block = 0;
+    std::size_t overlapping_copies = 0;     // copies from fewer frames back than they run
+    std::size_t spilling_copies = 0;        // copies that run past their block's end
+    std::size_t copies_cut_at_the_end = 0;  // copies in the last block that run past the arrays
+};
+
+// Encodes a tune with codes drawn at random among those that decode to it: unchanged sections,
+// repeats, new values and copies from any distance and of any length that fits, those that run on
+// into the next block's room included. The frames after the tune's end, up to the end of its last
+// block, are given whatever the drawn codes give them.
+std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19937& random,
+                                              code_counts& counts);
 
 }  // namespace tonvert
 

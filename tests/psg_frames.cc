@@ -4,6 +4,14 @@
 
 namespace tonvert {
 
+byte_sink memory_sink(std::vector<std::uint8_t>& out) {
+    return {&out, [](void* context, const std::uint8_t* bytes, std::size_t count) {
+                auto& v = *static_cast<std::vector<std::uint8_t>*>(context);
+                v.insert(v.end(), bytes, bytes + count);
+                return true;
+            }};
+}
+
 bool psg_frames(const std::vector<std::uint8_t>& file, tune_values& tune) {
     const std::uint8_t header[16] = {'P', 'S', 'G', 0x1A};
     tune.assign(register_count, {});

@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_streams.h"
 #include "mym_encoder.h"
 
 namespace tonvert {
+
+// A sink that appends everything written to `out` and never refuses.
+byte_sink memory_sink(std::vector<std::uint8_t>& out);
 
 // Reads a PSG file as tonvert writes it back into plain values, R13 being 0xFF in the frames that
 // have no pair for it. Returns false, with `tune` partly filled, when the file is not exactly the

@@ -1,8 +1,10 @@
 #include "run_tonvert.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,7 +12,33 @@
 
 namespace tonvert {
 
-run_result run_tonvert(const std::vector<std::string>& arguments) {
+namespace {
+
+// Lowers the soft limit only, in the child; returns false when that is refused.
+bool set_soft_limit(int resource, std::size_t bytes) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0) {
+        return false;
+    }
+    limit.rlim_cur = bytes;
+    return setrlimit(resource, &limit) == 0;
+}
+
+bool set_child_limits(const child_limits& limits) {
+    if (limits.file_size) {
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {  // stays ignored across exec
+            return false;
+        }
+        if (!set_soft_limit(RLIMIT_FSIZE, *limits.file_size)) {
+            return false;
+        }
+    }
+    return !limits.address_space || set_soft_limit(RLIMIT_AS, *limits.address_space);
+}
+
+}  // namespace
+
+run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits) {
     int output_pipe[2];
     if (pipe(output_pipe) != 0) {
         throw std::runtime_error("pipe failed");
@@ -29,7 +57,9 @@ run_result run_tonvert(const std::vector<std::string>& arguments) {
         dup2(output_pipe[1], STDOUT_FILENO);
         close(output_pipe[0]);
         close(output_pipe[1]);
-        execv(argv[0], argv.data());
+        if (set_child_limits(limits)) {
+            execv(argv[0], argv.data());
+        }
         _exit(127);
     }
     close(output_pipe[1]);

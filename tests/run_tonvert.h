@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,14 @@ struct run_result {
     std::string output;  // everything the program wrote to standard output
 };
 
+// Resource limits set in the child before it starts the program, in bytes; none when empty.
+struct child_limits {
+    std::optional<std::size_t> file_size;  // SIGXFSZ is ignored, so a write past it just fails
+    std::optional<std::size_t> address_space;
+};
+
 // Runs the built tonvert program with these arguments and waits for it.
-run_result run_tonvert(const std::vector<std::string>& arguments);
+run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits = {});
 
 // A new empty directory under the system's temporary directory, removed again by ~scratch_folder.
 struct scratch_folder {
