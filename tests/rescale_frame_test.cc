@@ -108,7 +108,7 @@ TEST(rescale_frame, products_either_side_of_the_32_bit_edge) {
         SCOPED_TRACE(c.what);
         register_streams streams;
         ASSERT_EQ(allocate_register_streams(streams, 1, std::malloc), status::ok);
-        for (unsigned r = 0; r < register_count; ++r) streams.values[r][0] = 0;
+        for (std::uint8_t* array : streams.values) array[0] = 0;
         streams.values[envelope_fine][0] = static_cast<std::uint8_t>(c.envelope_period & 0xFF);
         streams.values[envelope_coarse][0] = static_cast<std::uint8_t>(c.envelope_period >> 8);
         streams.values[tone_b_fine][0] = static_cast<std::uint8_t>(c.tone_period & 0xFF);

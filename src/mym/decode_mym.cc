@@ -139,7 +139,8 @@ using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* array, std::s
                                  std::size_t block_start, std::uint8_t& last_value);
 
 template <std::size_t... r>
-constexpr std::array<section_decoder, register_count> decoders_for(std::index_sequence<r...>) {
+constexpr std::array<section_decoder, register_count> decoders_for(
+    std::index_sequence<r...> /*registers*/) {
     return {&decode_section<register_widths[r]>...};
 }
 

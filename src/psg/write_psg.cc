@@ -27,7 +27,7 @@ constexpr std::array<std::uint8_t, 32> record_template = [] {
 // Output is gathered in a buffer and handed to the sink in pieces of exactly this many bytes, the
 // last one excepted. A file then grows by whole, aligned 64 KiB at a time, which the kernel takes
 // in much less time than pieces of other lengths.
-constexpr std::size_t piece_length = 64 * 1024;
+constexpr std::size_t piece_length = std::size_t{64} * 1024;
 
 using stream_arrays = std::array<const std::uint8_t*, register_count>;
 
