@@ -45,6 +45,12 @@ void put_copy(mym_encoder& encoder, unsigned offset, unsigned more) {
     put_bits(encoder, more, 7);
 }
 
+void put_unchanged_to_block_end(mym_encoder& encoder) {
+    while (encoder.section_register != register_count - 1) {
+        put_unchanged(encoder);
+    }
+}
+
 std::vector<std::uint8_t> mym_file(std::size_t frame_count, const mym_encoder& encoder) {
     std::vector<std::uint8_t> file(2 + encoder.bytes.size());
     file[0] = static_cast<std::uint8_t>(frame_count & 0xFF);
@@ -251,16 +257,6 @@ std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19
         }
     }
     return mym_file(frame_count, encoder);
-}
-
-}  // namespace tonvert
-
-namespace tonvert {
-
-void put_unchanged_to_block_end(mym_encoder& encoder) {
-    while (encoder.section_register != register_count - 1) {
-        put_unchanged(encoder);
-    }
 }
 
 }  // namespace tonvert

@@ -26,6 +26,9 @@ void put_repeat(mym_encoder& encoder);
 void put_new_value(mym_encoder& encoder, unsigned value);
 void put_copy(mym_encoder& encoder, unsigned offset, unsigned more);
 
+// Puts unchanged sections for the registers left in the current block.
+void put_unchanged_to_block_end(mym_encoder& encoder);
+
 // The whole file: the frame count, low byte first, then the bit stream, its last byte padded with
 // 0 bits.
 std::vector<std::uint8_t> mym_file(std::size_t frame_count, const mym_encoder& encoder);
@@ -60,12 +63,5 @@ struct code_counts {
 // block, are given whatever the drawn codes give them.
 std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19937& random,
                                               code_counts& counts);
-
-}  // namespace tonvert
-
-namespace tonvert {
-
-// Puts unchanged sections for the registers left in the current block.
-void put_unchanged_to_block_end(mym_encoder& encoder);
 
 }  // namespace tonvert

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdlib>
+
 #include "core/byte_streams.h"
 #include "core/register_streams.h"
 #include "core/status.h"
-
-#include <cstdlib>
 
 namespace tonvert {
 
