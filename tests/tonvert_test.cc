@@ -191,5 +191,15 @@ TEST(tonvert, full_disk_is_a_write_failure) {
     EXPECT_EQ(run.output, "Cannot write destination file.\n");
 }
 
+TEST(tonvert, reads_an_endless_source_only_as_far_as_the_tune_goes) {
+    // /dev/zero never ends; its first two bytes say the tune has no frames, and nothing more is
+    // read. A program that read its source whole would never finish here.
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+    scratch_folder folder;
+    run_result run = run_tonvert({"/dev/zero", folder.file("out.psg")});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(read_file(folder.file("out.psg")).size(), 16u);
+}
+
 }  // namespace
 }  // namespace tonvert
