@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "failing_source.h"
 #include "mym_encoder.h"
 
 namespace tonvert {
@@ -188,19 +189,10 @@ TEST(decode_mym, short_header_or_read_error_is_a_read_failure) {
     EXPECT_EQ(decode_bytes({}, streams), status::source_read_failed);
     EXPECT_EQ(decode_bytes({7}, streams), status::source_read_failed);
 
-    // A source that gives its header and a few bytes, then fails.
-    struct failing_after {
-        std::size_t left;
-    } state{4};
-    byte_source failing{&state,
-                        [](void* context, std::uint8_t* buffer, std::size_t) -> std::ptrdiff_t {
-                            auto& s = *static_cast<failing_after*>(context);
-                            if (s.left == 0) return -1;
-                            --s.left;
-                            buffer[0] = 1;
-                            return 1;
-                        }};
-    EXPECT_EQ(decode_mym(failing, streams), status::source_read_failed);
+    // A source that gives its header and two bytes of a 257-frame tune, then fails.
+    const std::vector<std::uint8_t> file = {1, 1, 1, 1, 1};
+    failing_source source{file, 4};
+    EXPECT_EQ(decode_mym(read_until_failure(source), streams), status::source_read_failed);
 }
 
 TEST(decode_mym, read_error_counts_only_where_the_decoder_needs_the_bytes) {
@@ -213,27 +205,30 @@ TEST(decode_mym, read_error_counts_only_where_the_decoder_needs_the_bytes) {
     put_unchanged_to_block_end(e);
     const std::vector<std::uint8_t> file = mym_file(1, e);
     ASSERT_EQ(file.size(), 4u);
-    struct failing_after {
-        const std::vector<std::uint8_t>* file;
-        std::size_t given;
-        std::size_t good;
-    };
     for (std::size_t good : {std::size_t{4}, std::size_t{3}}) {
         SCOPED_TRACE(good);
-        failing_after state{&file, 0, good};
-        byte_source failing{
-            &state,
-            [](void* context, std::uint8_t* buffer, std::size_t capacity) -> std::ptrdiff_t {
-                auto& s = *static_cast<failing_after*>(context);
-                if (s.given == s.good) return -1;
-                std::size_t count = std::min(capacity, s.good - s.given);
-                std::copy_n(s.file->begin() + static_cast<std::ptrdiff_t>(s.given), count, buffer);
-                s.given += count;
-                return static_cast<std::ptrdiff_t>(count);
-            }};
+        failing_source source{file, good};
         register_streams streams;
-        EXPECT_EQ(decode_mym(failing, streams),
+        EXPECT_EQ(decode_mym(read_until_failure(source), streams),
                   good == file.size() ? status::ok : status::source_read_failed);
+    }
+}
+
+TEST(decode_mym, copy_whose_fields_the_source_failed_to_give_is_a_read_failure) {
+    // R0: a copy from frame 0, which would be corrupt. Given whole it is; cut off inside its
+    // fields by a read error it is a read failure, the rest of it being 1 bits that stand in for
+    // bytes the source never gave.
+    mym_encoder e;
+    put_changed(e);
+    put_copy(e, 0, 0);
+    const std::vector<std::uint8_t> file = mym_file(1, e);
+    ASSERT_EQ(file.size(), 5u);
+    for (std::size_t good : {std::size_t{5}, std::size_t{4}, std::size_t{3}}) {
+        SCOPED_TRACE(good);
+        failing_source source{file, good};
+        register_streams streams;
+        EXPECT_EQ(decode_mym(read_until_failure(source), streams),
+                  good == file.size() ? status::source_corrupt : status::source_read_failed);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "failing_source.h"
 #include "mym/decode_mym.h"
 #include "mym_encoder.h"
 #include "psg/write_psg.h"
@@ -53,24 +54,6 @@ std::vector<std::size_t> every_offset(std::size_t size) {
     return offsets;
 }
 
-// Hands out the bytes of `file` a few at a time; once `good` of them are out, the next read fails,
-// unless the file has ended by then.
-struct failing_source {
-    const std::vector<std::uint8_t>& file;
-    std::size_t good;
-    std::size_t at = 0;
-};
-
-std::ptrdiff_t read_until_failure(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& source = *static_cast<failing_source*>(context);
-    if (source.at == source.file.size()) return 0;
-    if (source.at == source.good) return -1;
-    std::size_t count = std::min({capacity, source.good - source.at, std::size_t{5}});
-    std::memcpy(buffer, source.file.data() + source.at, count);
-    source.at += count;
-    return static_cast<std::ptrdiff_t>(count);
-}
-
 TEST(fault_injection, read_error_at_any_byte_is_a_read_failure) {
     // Every byte of the encoding holds bits that the decoder needs, so a read error anywhere before
     // the end must be reported.
@@ -79,7 +62,7 @@ TEST(fault_injection, read_error_at_any_byte_is_a_read_failure) {
         SCOPED_TRACE(good);
         failing_source source{file, good};
         register_streams streams;
-        EXPECT_EQ(decode_mym({&source, read_until_failure}, streams),
+        EXPECT_EQ(decode_mym(read_until_failure(source), streams),
                   good < file.size() ? status::source_read_failed : status::ok);
     }
 }

@@ -168,7 +168,9 @@ status decode_mym(byte_source source, register_streams& streams, allocate_functi
         for (unsigned r = 0; r < register_count; ++r) {
             if (!section_decoders[r](reader, streams.values[r], stream_length(streams), block_start,
                                      last_value[r])) {
-                return status::source_corrupt;
+                // A copy whose fields the source failed to give is a read error, not corruption.
+                return read_past_failure(reader) ? status::source_read_failed
+                                                 : status::source_corrupt;
             }
         }
     }
