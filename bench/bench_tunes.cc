@@ -1,6 +1,5 @@
 #include "bench_tunes.h"
 
-#include <cmath>
 #include <random>
 
 #include "core/register_streams.h"
@@ -12,17 +11,6 @@ namespace {
 constexpr std::size_t frames_per_row = 4;
 constexpr std::size_t rows_per_pattern = 32;
 constexpr std::size_t frames_per_pattern = frames_per_row * rows_per_pattern;
-
-// The tone period, at a 1.7734 MHz clock, of the note `semitones` above the A at 55 Hz.
-unsigned tone_period(int semitones) {
-    double hertz = 55.0 * std::pow(2.0, semitones / 12.0);
-    return static_cast<unsigned>(1773400.0 / (16.0 * hertz));
-}
-
-void set_period(tune_values& tune, unsigned fine, std::size_t frame, unsigned period) {
-    tune[fine][frame] = static_cast<std::uint8_t>(period & 0xFF);
-    tune[fine + 1][frame] = static_cast<std::uint8_t>(period >> 8);
-}
 
 // One pattern: a chord root, whether the lead plays an arpeggio, and whether the drums play.
 struct pattern {

@@ -82,8 +82,8 @@ TEST(decode_mym, copy_from_previous_block_reproduces_it) {
 
 TEST(decode_mym, copy_spilling_past_block_end_leaves_last_value_for_next_block) {
     // Block 0 of R0: new value 1, 63 repeats, then new values 2 and 3 and a copy of 128 frames from
-    // two frames back: 2, 3, 2, 3, ... The copy runs 2 frames into block 1's room and ends on 3, so
-    // an unchanged section in block 1 holds 3 throughout.
+    // two frames back: 2, 3, 2, 3, ... The copy runs 66 frames into block 1's room and ends on 3,
+    // so an unchanged section in block 1 holds 3 throughout.
     mym_encoder e;
     put_changed(e);
     put_new_value(e, 1);

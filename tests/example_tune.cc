@@ -1,24 +1,11 @@
 #include "example_tune.h"
 
-#include <cmath>
-
 namespace tonvert {
 
 namespace {
 
 constexpr std::size_t frames_per_step = 6;
 constexpr std::size_t steps = 200;
-
-// The tone period, at a 1.7734 MHz clock, of the note `semitones` above the A at 110 Hz.
-unsigned tone_period(int semitones) {
-    double hertz = 110.0 * std::pow(2.0, semitones / 12.0);
-    return static_cast<unsigned>(1773400.0 / (16.0 * hertz));
-}
-
-void set_period(tune_values& tune, unsigned fine, std::size_t frame, unsigned period) {
-    tune[fine][frame] = static_cast<std::uint8_t>(period & 0xFF);
-    tune[fine + 1][frame] = static_cast<std::uint8_t>(period >> 8);
-}
 
 }  // namespace
 
@@ -30,10 +17,10 @@ tune_values example_tune() {
         int root = bass[step % 16];
         for (std::size_t tick = 0; tick < frames_per_step; ++tick) {
             std::size_t f = step * frames_per_step + tick;
-            set_period(tune, tone_a_fine, f, tone_period(root - 12));
-            set_period(tune, tone_b_fine, f, tone_period(root + chord[f % 4]));
+            set_period(tune, tone_a_fine, f, tone_period(root));
+            set_period(tune, tone_b_fine, f, tone_period(root + 12 + chord[f % 4]));
             bool hat = step % 2 == 1 && tick < 2;
-            set_period(tune, tone_c_fine, f, tone_period(root + 24));
+            set_period(tune, tone_c_fine, f, tone_period(root + 36));
             tune[noise_period][f] = hat ? 1 : 0;
             tune[mixer][f] =
                 hat ? 0b00011000 : 0b00111000;  // all three tones; noise on C for a hat

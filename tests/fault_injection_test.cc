@@ -113,8 +113,8 @@ TEST(fault_injection, refused_write_at_any_byte_is_a_write_failure) {
 }
 
 TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
-    // Three frames fit in the file stream's buffer, so their write fails only when the destination
-    // is closed; 5000 frames fail while the frames are written.
+    // Three frames go out in the writer's single write; 5000 frames in several, any of which the
+    // limit may stop.
     struct tune_case {
         std::size_t frame_count;
         bool at_every_byte;

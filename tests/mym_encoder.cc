@@ -1,6 +1,7 @@
 #include "mym_encoder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/register_streams.h"
 
@@ -57,6 +58,16 @@ std::vector<std::uint8_t> mym_file(std::size_t frame_count, const mym_encoder& e
     file[1] = static_cast<std::uint8_t>(frame_count >> 8);
     std::copy(encoder.bytes.begin(), encoder.bytes.end(), file.begin() + 2);
     return file;
+}
+
+unsigned tone_period(int semitones) {
+    double hertz = 55.0 * std::pow(2.0, semitones / 12.0);
+    return static_cast<unsigned>(1773400.0 / (16.0 * hertz));
+}
+
+void set_period(tune_values& tune, unsigned fine, std::size_t frame, unsigned period) {
+    tune[fine][frame] = static_cast<std::uint8_t>(period & 0xFF);
+    tune[fine + 1][frame] = static_cast<std::uint8_t>(period >> 8);
 }
 
 std::vector<std::uint8_t> encode_mym(const tune_values& tune) {

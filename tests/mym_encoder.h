@@ -36,6 +36,12 @@ std::vector<std::uint8_t> mym_file(std::size_t frame_count, const mym_encoder& e
 // A tune as plain values: tune[r][f] is register r in frame f; all 14 have the same length.
 using tune_values = std::vector<std::vector<std::uint8_t>>;
 
+// The tone period, at a 1.7734 MHz clock, of the note `semitones` above the A at 55 Hz.
+unsigned tone_period(int semitones);
+
+// Puts `period` into the fine register `fine` and the coarse register after it.
+void set_period(tune_values& tune, unsigned fine, std::size_t frame, unsigned period);
+
 // Encodes a tune compactly: unchanged sections, copies of the previous block, repeats and new
 // values. The last block is filled up with repeats.
 std::vector<std::uint8_t> encode_mym(const tune_values& tune);

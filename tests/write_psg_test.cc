@@ -4,18 +4,12 @@
 
 #include <vector>
 
+#include "psg_frames.h"
+
 namespace tonvert {
 namespace {
 
 const std::vector<std::uint8_t> header = {'P', 'S', 'G', 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-byte_sink vector_sink(std::vector<std::uint8_t>& out) {
-    return {&out, [](void* context, const std::uint8_t* bytes, std::size_t count) {
-                auto& v = *static_cast<std::vector<std::uint8_t>*>(context);
-                v.insert(v.end(), bytes, bytes + count);
-                return true;
-            }};
-}
 
 // Streams of `frame_count` frames in which register r holds `fill[r]` everywhere, the arrays'
 // spare room included.
@@ -31,7 +25,7 @@ TEST(write_psg, no_frames_is_the_header_alone) {
     register_streams streams;
     fill_streams(streams, 0, {});
     std::vector<std::uint8_t> out;
-    ASSERT_EQ(write_psg(vector_sink(out), streams), status::ok);
+    ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
     EXPECT_EQ(out, header);
 }
 
@@ -63,7 +57,7 @@ TEST(write_psg, every_value_is_written_unchanged_and_r13_0xff_drops_its_pair) {
             }
         }
         std::vector<std::uint8_t> out;
-        ASSERT_EQ(write_psg(vector_sink(out), streams), status::ok);
+        ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
         EXPECT_EQ(out.size(), 16 + 3 * c.record_length);
         EXPECT_EQ(out, expected);
     }
@@ -85,7 +79,7 @@ TEST(write_psg, writes_each_frame_in_order_and_nothing_past_the_last) {
         }
     }
     std::vector<std::uint8_t> out;
-    ASSERT_EQ(write_psg(vector_sink(out), streams), status::ok);
+    ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
     EXPECT_EQ(out, expected);
 }
 
@@ -100,7 +94,7 @@ TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
         },
         &frames_seen};
     std::vector<std::uint8_t> out;
-    ASSERT_EQ(write_psg(vector_sink(out), streams, mark_frame), status::ok);
+    ASSERT_EQ(write_psg(memory_sink(out), streams, mark_frame), status::ok);
     EXPECT_EQ(frames_seen, (std::vector<std::size_t>{0, 1, 2, 3}));
     for (std::size_t f = 0; f < 4; ++f) {
         // R8's value is byte 2 * 8 + 2 of the 29-byte record.
@@ -132,7 +126,7 @@ TEST(write_psg, hands_the_sink_whole_64_kib_pieces) {
         EXPECT_EQ(out.lengths[i], 65536u) << "piece " << i;
     }
     std::vector<std::uint8_t> whole;
-    ASSERT_EQ(write_psg(vector_sink(whole), streams), status::ok);
+    ASSERT_EQ(write_psg(memory_sink(whole), streams), status::ok);
     EXPECT_EQ(out.bytes, whole);
 }
 

@@ -155,6 +155,8 @@ status decode_mym(byte_source source, register_streams& streams, allocate_functi
     if (read_fully(source, header, sizeof header) != static_cast<std::ptrdiff_t>(sizeof header)) {
         return status::source_read_failed;
     }
+    // cppcheck loses track of read_fully filling the header and takes its bytes for unread.
+    // cppcheck-suppress [redundantInitialization, unreadVariable]
     std::size_t frame_count = header[0] + std::size_t{256} * header[1];
     if (status result = allocate_register_streams(streams, frame_count, allocate);
         result != status::ok) {

@@ -4,8 +4,9 @@
 #   cmake -D CPACK=... -D CPACK_CONFIG=... -D CONFIG=... -D WORK_DIR=... -D VERSION=...
 #         -D MANUAL=<the built page> -P check_debian_packages.cmake
 find_program(DPKG_DEB dpkg-deb)
-if(NOT DPKG_DEB)
-  message("Skipped: dpkg-deb is not installed")
+find_program(FILE_COMMAND file)
+if(NOT DPKG_DEB OR NOT FILE_COMMAND)
+  message("Skipped: cpack's Debian packages need dpkg-deb and file")
   return()
 endif()
 
