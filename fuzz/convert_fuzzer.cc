@@ -1,7 +1,9 @@
 // The whole conversion on arbitrary bytes, read as a MYM file. Whatever they are, decoding ends in
-// one of the decoder's outcomes; a decoded tune is written as a well-formed PSG file that holds
-// exactly the decoded values; the same input gives the same output; and a rescale ratio taken from
-// the input's last eight bytes changes nothing but the periods, which stay within their registers.
+// one of the decoder's outcomes, with the same outcome and values as the rules read bit by bit; a
+// decoded tune is written as a well-formed PSG file that holds exactly the decoded values; the
+// same input gives the same output; and a rescale ratio taken from the input's last eight bytes
+// changes nothing but the periods, which stay within their registers.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "mym/decode_mym.h"
 #include "psg/write_psg.h"
 #include "psg_frames.h"
+#include "reference_decoder.h"
 #include "rescale/rescale_frame.h"
 
 namespace tonvert {
@@ -93,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status decoded = decode(data, size, first, allocate_zeros);
     require(decode(data, size, second, allocate_ones) == decoded,
             "the same input, another outcome");
+    tune_values expected;
+    require(reference_decode({data, data + size}, expected) == decoded,
+            "the outcome is not that of the rules read bit by bit");
     if (size < 2) {
         require(decoded == status::source_read_failed, "a source without a header was accepted");
         return 0;
@@ -107,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned r = 0; r < register_count; ++r) {
         require(std::memcmp(first.values[r], second.values[r], first.frame_count) == 0,
                 "the same input, other values");
+        require(std::equal(expected[r].begin(), expected[r].end(), first.values[r]),
+                "the values are not those of the rules read bit by bit");
     }
     std::vector<std::uint8_t> plain = write(first, {});
     require_written(plain, first);

@@ -8,6 +8,7 @@
 
 #include "failing_source.h"
 #include "mym_encoder.h"
+#include "reference_decoder.h"
 
 namespace tonvert {
 namespace {
@@ -246,6 +247,74 @@ TEST(decode_mym, each_failed_allocation_reports_out_of_memory_before_any_stream_
         EXPECT_EQ(result, status::out_of_memory);
         for (const std::uint8_t* array : streams.values) EXPECT_EQ(array, nullptr);
         EXPECT_EQ(bytes.size, 1u);
+    }
+}
+
+// Random bytes, often biased towards 1 bits so that long runs of new values and copies occur, or
+// a random encoding of a random tune, cut short or with a few bits flipped.
+std::vector<std::uint8_t> random_input(std::mt19937& random, std::size_t frame_count) {
+    std::vector<std::uint8_t> file;
+    switch (random() % 4) {
+    case 0: {
+        file.resize(2 + random() % (frame_count * 12 + 1));
+        unsigned bias = random() % 4;
+        for (std::uint8_t& byte : file) {
+            byte = static_cast<std::uint8_t>(random());
+            for (unsigned k = 0; k < bias; ++k) byte |= static_cast<std::uint8_t>(random());
+        }
+        file[0] = static_cast<std::uint8_t>(frame_count & 0xFF);
+        file[1] = static_cast<std::uint8_t>(frame_count >> 8);
+        return file;
+    }
+    default: {
+        code_counts counts;
+        file = encode_mym_randomly(random_tune(frame_count, random), random, counts);
+        if (random() % 2 == 0) {
+            file.resize(2 + random() % (file.size() - 1));
+        } else {
+            for (int k = 0; k < 3 && file.size() > 2; ++k) {
+                file[2 + random() % (file.size() - 2)] ^=
+                    static_cast<std::uint8_t>(1u << (random() % 8));
+            }
+        }
+        return file;
+    }
+    }
+}
+
+// Hands its bytes over in pieces of random sizes, from one byte to more than a buffer's worth.
+struct ragged_source {
+    const std::vector<std::uint8_t>& file;
+    std::mt19937& random;
+    std::size_t at = 0;
+};
+
+TEST(decode_mym, agrees_with_the_rules_read_bit_by_bit_on_any_input) {
+    const unsigned first_seed = 20261222;
+    for (unsigned seed = first_seed; seed < first_seed + 1500; ++seed) {
+        std::mt19937 random(seed);
+        std::size_t frame_count = seed % 100 == 0 ? 60000 + random() % 5536 : random() % 700;
+        std::vector<std::uint8_t> file = random_input(random, frame_count);
+        tune_values expected;
+        status expected_result = reference_decode(file, expected);
+
+        ragged_source ragged{file, random};
+        byte_source source{
+            &ragged, [](void* context, std::uint8_t* buffer, std::size_t capacity) {
+                auto& s = *static_cast<ragged_source*>(context);
+                std::size_t count =
+                    std::min({capacity, s.file.size() - s.at, 1 + s.random() % 70000});
+                std::copy_n(s.file.begin() + static_cast<std::ptrdiff_t>(s.at), count, buffer);
+                s.at += count;
+                return static_cast<std::ptrdiff_t>(count);
+            }};
+        register_streams streams;
+        ASSERT_EQ(decode_mym(source, streams), expected_result) << "seed " << seed;
+        if (expected_result != status::ok) continue;
+        for (unsigned r = 0; r < register_count; ++r) {
+            ASSERT_EQ(frames_of(streams, r, 0, frame_count), expected[r])
+                << "seed " << seed << ", R" << r;
+        }
     }
 }
 
