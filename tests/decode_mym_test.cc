@@ -197,39 +197,34 @@ TEST(decode_mym, short_header_or_read_error_is_a_read_failure) {
 }
 
 TEST(decode_mym, read_error_counts_only_where_the_decoder_needs_the_bytes) {
-    // One frame of 14 unchanged sections is 14 bits, two bytes after the header. A source that
-    // fails right after them has given all the decoder needs; one that fails a byte earlier has
-    // not.
-    mym_encoder e;
-    put_unchanged_to_block_end(e);
-    put_unchanged(e);
-    put_unchanged_to_block_end(e);
-    const std::vector<std::uint8_t> file = mym_file(1, e);
-    ASSERT_EQ(file.size(), 4u);
-    for (std::size_t good : {std::size_t{4}, std::size_t{3}}) {
-        SCOPED_TRACE(good);
-        failing_source source{file, good};
+    // One frame of 14 unchanged sections: 14 bits, two bytes after the header.
+    mym_encoder unchanged;
+    put_unchanged(unchanged);
+    put_unchanged_to_block_end(unchanged);
+    // R0: a copy from frame 0, 17 bits, corrupt when given whole. Cut off inside its fields by a
+    // read error, its verdict would rest on 1 bits that stand in for bytes never given.
+    mym_encoder bad_copy;
+    put_changed(bad_copy);
+    put_copy(bad_copy, 0, 0);
+    struct read_error_case {
+        const char* what;
+        const mym_encoder& stream;
+        std::size_t good;  // bytes given before every read fails
+        status expected;
+    };
+    const read_error_case cases[] = {
+        {"failing after all the decoder needs", unchanged, 4, status::ok},
+        {"failing a byte earlier", unchanged, 3, status::source_read_failed},
+        {"a corrupt copy given whole", bad_copy, 5, status::source_corrupt},
+        {"a corrupt copy cut off in its second field", bad_copy, 4, status::source_read_failed},
+        {"a corrupt copy cut off in its first field", bad_copy, 3, status::source_read_failed},
+    };
+    for (const read_error_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> file = mym_file(1, c.stream);
+        failing_source source{file, c.good};
         register_streams streams;
-        EXPECT_EQ(decode_mym(read_until_failure(source), streams),
-                  good == file.size() ? status::ok : status::source_read_failed);
-    }
-}
-
-TEST(decode_mym, copy_whose_fields_the_source_failed_to_give_is_a_read_failure) {
-    // R0: a copy from frame 0, which would be corrupt. Given whole it is; cut off inside its
-    // fields by a read error it is a read failure, the rest of it being 1 bits that stand in for
-    // bytes the source never gave.
-    mym_encoder e;
-    put_changed(e);
-    put_copy(e, 0, 0);
-    const std::vector<std::uint8_t> file = mym_file(1, e);
-    ASSERT_EQ(file.size(), 5u);
-    for (std::size_t good : {std::size_t{5}, std::size_t{4}, std::size_t{3}}) {
-        SCOPED_TRACE(good);
-        failing_source source{file, good};
-        register_streams streams;
-        EXPECT_EQ(decode_mym(read_until_failure(source), streams),
-                  good == file.size() ? status::source_corrupt : status::source_read_failed);
+        EXPECT_EQ(decode_mym(read_until_failure(source), streams), c.expected);
     }
 }
 
