@@ -33,7 +33,7 @@ status convert(const run_settings& settings) {
     }
     // Both files are read and written in 64 KiB pieces through buffers of the decoder's and the
     // writer's own; stdio's buffer would only split each piece into two system calls.
-    static_cast<void>(std::setvbuf(source, nullptr, _IONBF, 0));
+    (void)std::setvbuf(source, nullptr, _IONBF, 0);
     status decoded = decode_mym(file_source(source), streams);
     (void)std::fclose(source);  // it was only read, so a failed close loses nothing
     if (decoded != status::ok) {
@@ -44,7 +44,7 @@ status convert(const run_settings& settings) {
     if (destination == nullptr) {
         return status::destination_open_failed;
     }
-    static_cast<void>(std::setvbuf(destination, nullptr, _IONBF, 0));
+    (void)std::setvbuf(destination, nullptr, _IONBF, 0);
     frame_adjustment adjustment;
     double rescale_ratio = 0;
     if (settings.rescaling) {
