@@ -83,6 +83,34 @@ TEST(write_psg, writes_each_frame_in_order_and_nothing_past_the_last) {
     EXPECT_EQ(out, expected);
 }
 
+TEST(write_psg, records_come_out_the_same_whichever_way_they_are_put) {
+    // The writer puts whole groups of 16 frames at a time and the frames left over one by one, so
+    // each of these lengths ends a group, or a 64 KiB piece, somewhere else. Every value is
+    // different from its neighbours, and R13 is 0xFF in a pattern that falls differently in each
+    // group.
+    for (std::size_t frame_count : {1u, 15u, 16u, 17u, 33u, 255u, 2261u, 5000u}) {
+        SCOPED_TRACE(frame_count);
+        register_streams streams;
+        fill_streams(streams, frame_count, {});
+        std::vector<std::uint8_t> expected = header;
+        for (std::size_t f = 0; f < frame_count; ++f) {
+            for (unsigned r = 0; r < register_count; ++r) {
+                streams.values[r][f] = static_cast<std::uint8_t>(f * 7 + std::size_t{r} * 31);
+            }
+            if (f % 3 == 0 || f % 7 == 2) streams.values[envelope_shape][f] = 0xFF;
+            expected.push_back(0xFF);
+            for (std::uint8_t r = 0; r < register_count; ++r) {
+                if (r == envelope_shape && streams.values[r][f] == 0xFF) continue;
+                expected.push_back(r);
+                expected.push_back(streams.values[r][f]);
+            }
+        }
+        std::vector<std::uint8_t> out;
+        ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
+        EXPECT_EQ(out, expected);
+    }
+}
+
 TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
     register_streams streams;
     fill_streams(streams, 4, {});

@@ -13,9 +13,9 @@ constexpr std::array<std::uint8_t, 16> psg_header = {'P', 'S', 'G', 0x1A};
 constexpr std::uint8_t frame_marker = 0xFF;
 constexpr std::size_t longest_record = 1 + 2 * register_count;
 
-// A whole record with every value 0: the marker, then the pairs of R0 to R13. A record is written
-// by copying this and storing the frame's values into it, and is then cut short by R13's pair
-// where R13 is 0xFF. Padded to a size that copies in a few wide moves.
+// A whole record with every value 0: the marker, then the pairs of R0 to R13. A frame's record is
+// put one register at a time by copying this and storing the frame's values into it, and is then
+// cut short by R13's pair where R13 is 0xFF. Padded to a size that copies in a few wide moves.
 constexpr std::array<std::uint8_t, 32> record_template = [] {
     std::array<std::uint8_t, 32> record{frame_marker};
     for (unsigned r = 0; r < register_count; ++r) {
@@ -24,12 +24,65 @@ constexpr std::array<std::uint8_t, 32> record_template = [] {
     return record;
 }();
 
+// The most bytes that putting one record writes: the template, or the marker and two vectors.
+constexpr std::size_t record_room = 1 + 2 * 16;
+
 // Output is gathered in a buffer and handed to the sink in pieces of exactly this many bytes, the
 // last one excepted. A file then grows by whole, aligned 64 KiB at a time, which the kernel takes
 // in much less time than pieces of other lengths.
 constexpr std::size_t piece_length = std::size_t{64} * 1024;
 
 using stream_arrays = std::array<const std::uint8_t*, register_count>;
+
+// Sixteen bytes, held and shuffled in one vector register where the machine has them; the compiler
+// splits them up where it has none.
+using bytes_16 [[gnu::vector_size(16)]] = std::uint8_t;
+
+// The bytes of the first halves of a and b, interleaved: a0 b0 a1 b1 ... a7 b7.
+bytes_16 interleave_low(bytes_16 a, bytes_16 b) {
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+
+// The bytes of the second halves: a8 b8 a9 b9 ... a15 b15.
+bytes_16 interleave_high(bytes_16 a, bytes_16 b) {
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15,
+                                   31);
+}
+
+// Turns 16 rows of 16 bytes into 16 columns: four rounds, each interleaving row i with row i + 8,
+// move every byte to its place.
+void transpose(std::array<bytes_16, 16>& rows) {
+    for (int round = 0; round < 4; ++round) {
+        std::array<bytes_16, 16> from = rows;
+        for (std::size_t i = 0; i < 8; ++i) {
+            rows[2 * i] = interleave_low(from[i], from[i + 8]);
+            rows[2 * i + 1] = interleave_high(from[i], from[i + 8]);
+        }
+    }
+}
+
+// Puts the records of 16 frames from `first` on at `out` and returns where they end. The frames'
+// values are loaded sixteen at a time from each array and turned, in vector registers, into one
+// vector of the 14 values per frame; interleaved with the register numbers, a vector makes the
+// record's pairs.
+std::uint8_t* put_16_records(std::uint8_t* out, const stream_arrays& values, std::size_t first) {
+    std::array<bytes_16, 16> frames{};
+    for (unsigned r = 0; r < register_count; ++r) {
+        std::memcpy(&frames[r], values[r] + first, sizeof frames[r]);
+    }
+    transpose(frames);
+    const bytes_16 numbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (std::size_t k = 0; k < 16; ++k) {
+        bytes_16 low_pairs = interleave_low(numbers, frames[k]);
+        bytes_16 high_pairs = interleave_high(numbers, frames[k]);
+        out[0] = frame_marker;
+        std::memcpy(out + 1, &low_pairs, sizeof low_pairs);
+        std::memcpy(out + 1 + sizeof low_pairs, &high_pairs, sizeof high_pairs);
+        bool shape_written = values[envelope_shape][first + k] != shape_not_written;
+        out += shape_written ? longest_record : longest_record - 2;
+    }
+    return out;
+}
 
 // Writes the records of frames `first` to `last` - 1 at `out`, which has room for them all, and
 // returns where they end. The frame adjustment is a template argument so that the loop without one
@@ -38,7 +91,13 @@ template <bool adjusting>
 std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::size_t first,
                           std::size_t last, register_streams& streams,
                           frame_adjustment adjustment) {
-    for (std::size_t frame = first; frame < last; ++frame) {
+    std::size_t frame = first;
+    if (!adjusting) {
+        for (; last - frame >= 16; frame += 16) {
+            out = put_16_records(out, values, frame);
+        }
+    }
+    for (; frame < last; ++frame) {
         std::memcpy(out, record_template.data(), record_template.size());
         if (adjusting) {
             adjustment.adjust(adjustment.context, streams, frame);
@@ -57,7 +116,7 @@ std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::s
 status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment) {
     // Records are put while fewer than piece_length bytes are gathered; beyond that the buffer has
     // room for the last record's template, which may start one byte short of a full piece.
-    std::uint8_t buffer[piece_length - 1 + record_template.size()];
+    std::uint8_t buffer[piece_length - 1 + record_room];
     std::uint8_t* out = buffer;
     auto gathered = [&] { return static_cast<std::size_t>(out - buffer); };
     std::memcpy(out, psg_header.data(), psg_header.size());
