@@ -46,7 +46,7 @@ status decode(const std::uint8_t* data, std::size_t size, register_streams& stre
     return decode_mym(memory_source(bytes), streams, allocate);
 }
 
-std::vector<std::uint8_t> write(register_streams& streams, frame_adjustment adjustment) {
+std::vector<std::uint8_t> write(register_streams& streams, const frame_adjustment& adjustment) {
     std::vector<std::uint8_t> psg;
     require(write_psg(memory_sink(psg), streams, adjustment) == status::ok,
             "the writer failed on a sink that takes everything");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace tonvert {
 namespace {
@@ -118,6 +119,51 @@ TEST(rescale_frame, products_either_side_of_the_32_bit_edge) {
                   c.expected_envelope);
         EXPECT_EQ(streams.values[tone_b_fine][0] + 256u * streams.values[tone_b_coarse][0],
                   c.expected_tone);
+    }
+}
+
+// A run of frames is scaled several at a time, in code that frames one by one never reach: both
+// must give the same bytes, for ratios inside and outside the range that needs no checks, and for
+// values beyond what the registers hold. Frames outside the run stay as they were.
+TEST(rescale_frame, a_run_of_frames_comes_out_as_frame_by_frame) {
+    const double ratios[] = {2000000.0 / 1773400,
+                             1773400.0 / 2000000,
+                             0.5,
+                             2,
+                             1,
+                             0,
+                             32767.99,
+                             40000,
+                             1e300,
+                             -1.5,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    for (double rescale_ratio : ratios) {
+        SCOPED_TRACE(rescale_ratio);
+        register_streams original;
+        register_streams run;
+        register_streams one_by_one;
+        for (register_streams* streams : {&original, &run, &one_by_one}) {
+            ASSERT_EQ(allocate_register_streams(*streams, 1000, std::malloc), status::ok);
+        }
+        std::mt19937 random(7);
+        for (unsigned r = 0; r < register_count; ++r) {
+            for (std::size_t f = 0; f < 1000; ++f) {
+                auto value = static_cast<std::uint8_t>(random());
+                original.values[r][f] = run.values[r][f] = one_by_one.values[r][f] = value;
+            }
+        }
+        rescale_frames(run, 100, 901, rescale_ratio);
+        for (std::size_t f = 100; f < 901; ++f) rescale_frame(one_by_one, f, rescale_ratio);
+        for (unsigned r = 0; r < register_count; ++r) {
+            for (std::size_t f = 0; f < 1000; ++f) {
+                ASSERT_EQ(run.values[r][f], one_by_one.values[r][f]) << "R" << r << " frame " << f;
+                if (f < 100 || f >= 901) {
+                    ASSERT_EQ(run.values[r][f], original.values[r][f])
+                        << "R" << r << " frame " << f;
+                }
+            }
+        }
     }
 }
 

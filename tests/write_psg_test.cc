@@ -130,6 +130,44 @@ TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
     }
 }
 
+TEST(write_psg, an_adjustment_of_runs_sees_every_frame_once_in_order) {
+    // 5000 frames take three 64 KiB pieces, so the writer adjusts them in several runs.
+    register_streams streams;
+    fill_streams(streams, 5000, {});
+    struct seen {
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        bool single_frame_called = false;
+    } adjusted;
+    frame_adjustment add_frame_number;
+    add_frame_number.context = &adjusted;
+    add_frame_number.adjust = [](void* context, register_streams&, std::size_t) {
+        static_cast<seen*>(context)->single_frame_called = true;
+    };
+    add_frame_number.adjust_frames = [](void* context, register_streams& s, std::size_t first,
+                                        std::size_t last) {
+        static_cast<seen*>(context)->runs.emplace_back(first, last);
+        for (std::size_t f = first; f < last; ++f) {
+            s.values[amplitude_a][f] = static_cast<std::uint8_t>(f + 1);
+        }
+    };
+    std::vector<std::uint8_t> out;
+    ASSERT_EQ(write_psg(memory_sink(out), streams, add_frame_number), status::ok);
+    EXPECT_FALSE(adjusted.single_frame_called);
+    ASSERT_GT(adjusted.runs.size(), 1u);
+    std::size_t next = 0;
+    for (auto [first, last] : adjusted.runs) {
+        EXPECT_EQ(first, next);
+        EXPECT_LT(first, last);
+        next = last;
+    }
+    EXPECT_EQ(next, 5000u);
+    ASSERT_EQ(out.size(), 16 + 29 * 5000u);
+    for (std::size_t f = 0; f < 5000; ++f) {
+        // R8's value is byte 2 * 8 + 2 of the 29-byte record.
+        ASSERT_EQ(out[16 + 29 * f + 18], static_cast<std::uint8_t>(f + 1)) << "frame " << f;
+    }
+}
+
 TEST(write_psg, hands_the_sink_whole_64_kib_pieces) {
     // A file that grows by whole, aligned 64 KiB pieces costs the kernel much less; every piece
     // but the last is that long, and together they are the whole file.

@@ -132,7 +132,10 @@ status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adj
         std::size_t room = piece_length - gathered();
         std::size_t last =
             std::min(streams.frame_count, frame + (room + longest_record - 1) / longest_record);
-        out = adjustment.adjust != nullptr
+        if (adjustment.adjust_frames != nullptr) {
+            adjustment.adjust_frames(adjustment.context, streams, frame, last);
+        }
+        out = adjustment.adjust != nullptr && adjustment.adjust_frames == nullptr
                   ? put_records<true>(out, values, frame, last, streams, adjustment)
                   : put_records<false>(out, values, frame, last, streams, adjustment);
         frame = last;

@@ -13,6 +13,12 @@ namespace tonvert {
 struct frame_adjustment {
     void (*adjust)(void* context, register_streams& streams, std::size_t frame) = nullptr;
     void* context = nullptr;
+    // Optional: what `adjust` does to frames `first` to `last` - 1, done in one call. When it is
+    // given the writer calls it instead, for runs of frames that follow one another from frame 0,
+    // each run before any of its records is put; since an adjustment changes only its own frame,
+    // the records come out the same.
+    void (*adjust_frames)(void* context, register_streams& streams, std::size_t first,
+                          std::size_t last) = nullptr;
 };
 
 // Writes the tune as a PSG file: the 16-byte header ("PSG", 0x1A, twelve zero bytes), then for each

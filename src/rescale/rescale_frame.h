@@ -15,6 +15,10 @@ namespace tonvert {
 // amplitudes and the envelope shape are left alone.
 void rescale_frame(register_streams& streams, std::size_t frame, double rescale_ratio);
 
+// rescale_frame for frames `first` to `last` - 1, in much less time than one call a frame.
+void rescale_frames(register_streams& streams, std::size_t first, std::size_t last,
+                    double rescale_ratio);
+
 // rescale_frame as the writer's frame adjustment; `rescale_ratio` must outlive the writing.
 frame_adjustment rescale_adjustment(double& rescale_ratio);
 
