@@ -85,8 +85,9 @@ std::uint8_t* put_16_records(std::uint8_t* out, const stream_arrays& values, std
 }
 
 // Writes the records of frames `first` to `last` - 1 at `out`, which has room for them all, and
-// returns where they end. The frame adjustment is a template argument so that the loop without one
-// has no call in it, around which the compiler would have to keep the arrays out of registers.
+// returns where they end. Whether each frame is first passed to the adjustment's `adjust` is a
+// template argument, so that the loops without it have no call in them, around which the compiler
+// would have to keep the arrays out of registers.
 template <bool adjusting>
 std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::size_t first,
                           std::size_t last, register_streams& streams,
@@ -115,7 +116,8 @@ std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::s
 
 status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment) {
     // Records are put while fewer than piece_length bytes are gathered; beyond that the buffer has
-    // room for the last record's template, which may start one byte short of a full piece.
+    // room for all that putting the last record writes, which may start one byte short of a full
+    // piece.
     std::uint8_t buffer[piece_length - 1 + record_room];
     std::uint8_t* out = buffer;
     auto gathered = [&] { return static_cast<std::size_t>(out - buffer); };

@@ -8,15 +8,15 @@
 
 namespace tonvert {
 
-// A change made to one frame's values just before the frame's pairs are written: after the frame's
-// marker, before its first pair. `adjust` may change entry `frame` of any array in place.
+// A change made to frames' values just before they are written, given as one of two functions.
+// `adjust` is called once for each frame, after the frame's marker and before its first pair, and
+// may change entry `frame` of any array in place. `adjust_frames` is called once for each run of
+// frames that the writer gathers, the runs following one another from frame 0, before any record
+// of the run is put, and may change entries `first` to `last` - 1; one call a run costs much less
+// than one a frame. Where both are given, only adjust_frames is called.
 struct frame_adjustment {
     void (*adjust)(void* context, register_streams& streams, std::size_t frame) = nullptr;
     void* context = nullptr;
-    // Optional: what `adjust` does to frames `first` to `last` - 1, done in one call. When it is
-    // given the writer calls it instead, for runs of frames that follow one another from frame 0,
-    // each run before any of its records is put; since an adjustment changes only its own frame,
-    // the records come out the same.
     void (*adjust_frames)(void* context, register_streams& streams, std::size_t first,
                           std::size_t last) = nullptr;
 };

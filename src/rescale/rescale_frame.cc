@@ -77,9 +77,6 @@ void rescale_frame(register_streams& streams, std::size_t frame, double rescale_
 frame_adjustment rescale_adjustment(double& rescale_ratio) {
     frame_adjustment adjustment;
     adjustment.context = &rescale_ratio;
-    adjustment.adjust = [](void* context, register_streams& streams, std::size_t frame) {
-        rescale_frame(streams, frame, *static_cast<double*>(context));
-    };
     adjustment.adjust_frames = [](void* context, register_streams& streams, std::size_t first,
                                   std::size_t last) {
         rescale_frames(streams, first, last, *static_cast<double*>(context));

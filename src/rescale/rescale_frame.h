@@ -19,7 +19,7 @@ void rescale_frame(register_streams& streams, std::size_t frame, double rescale_
 void rescale_frames(register_streams& streams, std::size_t first, std::size_t last,
                     double rescale_ratio);
 
-// rescale_frame as the writer's frame adjustment; `rescale_ratio` must outlive the writing.
+// rescale_frames as the writer's frame adjustment; `rescale_ratio` must outlive the writing.
 frame_adjustment rescale_adjustment(double& rescale_ratio);
 
 }  // namespace tonvert
