@@ -1,7 +1,13 @@
 #include "run_settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "core/register_streams.h"
 #include "mym/decode_mym.h"
@@ -25,6 +31,21 @@ status parse_run_settings(int argument_count, const char* const* arguments,
     return status::ok;
 }
 
+void* allocate_mapped(std::size_t size) {
+    void* array = std::malloc(size);
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // madvise takes whole pages: those from the first that starts inside the array on.
+    std::size_t before_first_page = (page - reinterpret_cast<std::uintptr_t>(array) % page) % page;
+    std::size_t whole_pages = size > before_first_page ? (size - before_first_page) / page : 0;
+    if (array != nullptr && whole_pages > 0) {
+        (void)madvise(static_cast<char*>(array) + before_first_page, whole_pages * page,
+                      MADV_POPULATE_WRITE);
+    }
+#endif
+    return array;
+}
+
 status convert(const run_settings& settings) {
     register_streams streams;
     std::FILE* source = std::fopen(settings.source_path, "rb");
@@ -34,7 +55,7 @@ status convert(const run_settings& settings) {
     // Both files are read and written in 64 KiB pieces through buffers of the decoder's and the
     // writer's own; stdio's buffer would only split each piece into two system calls.
     (void)std::setvbuf(source, nullptr, _IONBF, 0);
-    status decoded = decode_mym(file_source(source), streams);
+    status decoded = decode_mym(file_source(source), streams, allocate_mapped);
     (void)std::fclose(source);  // it was only read, so a failed close loses nothing
     if (decoded != status::ok) {
         return decoded;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/status.h"
 
 namespace tonvert {
@@ -17,6 +19,13 @@ struct run_settings {
 // the two clock frequencies. Anything else is status::usage. The frequencies are read the way atof
 // reads numbers, so a text that is no number counts as 0.
 status parse_run_settings(int argument_count, const char* const* arguments, run_settings& settings);
+
+// Allocates `size` bytes as std::malloc does, for one array of the register streams, and where the
+// system offers it (Linux 5.14 on), has all the array's whole pages mapped in one call. Otherwise
+// each page is mapped by a fault when the decoder first writes to it, and for the longest tunes
+// those faults take nearly as long as the decoding. Should the call fail, the pages are simply
+// mapped as they are written.
+void* allocate_mapped(std::size_t size);
 
 // Converts the source to the destination: decodes the whole source and closes it before the
 // destination is opened, so the two may be the same file.

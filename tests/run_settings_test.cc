@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
 #include <vector>
 
 namespace tonvert {
@@ -59,6 +65,28 @@ TEST(run_settings, every_failure_has_its_fixed_line) {
         EXPECT_STREQ(status_message(c.result), c.text);
     }
     EXPECT_EQ(status_message(status::ok), nullptr);
+}
+
+TEST(run_settings, stream_arrays_come_with_their_pages_mapped) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* probe = std::aligned_alloc(page, page);
+    bool can_map_ahead = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    std::free(probe);
+    if (!can_map_ahead) GTEST_SKIP() << "this kernel cannot map pages ahead";
+
+    // Large enough to be a fresh mapping of its own, whose pages no earlier use has touched.
+    const std::size_t size = std::size_t{4} << 20;
+    void* array = allocate_mapped(size);
+    ASSERT_NE(array, nullptr);
+    std::size_t before_first_page = (page - reinterpret_cast<std::uintptr_t>(array) % page) % page;
+    std::size_t pages = (size - before_first_page) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(static_cast<char*>(array) + before_first_page, pages * page, resident.data()),
+              0);
+    std::size_t mapped = 0;
+    for (unsigned char page_state : resident) mapped += page_state & 1;
+    EXPECT_EQ(mapped, pages);
+    std::free(array);
 }
 
 }  // namespace
