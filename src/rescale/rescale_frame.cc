@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tonvert {
 
@@ -34,27 +39,100 @@ int scaled_period(int period, double rescale_ratio, int top) {
     return whole < top ? whole : top;
 }
 
-// One period at a time through all the frames: each loop is then plain enough for the compiler to
-// scale several frames with one instruction. The periods use distinct registers, so the order in
-// which they are done does not matter.
+#if defined(__SSE2__)
+// Scales 16 frames of a period at once with the SSE2 instructions that every x86-64 machine has,
+// each as the unchecked scaled_period does, from the same double products. `coarse` is null for
+// the noise period, which has no coarse register. The periods are limited to `top` as they are
+// packed to 16 bits: a top below 2^15 by a signed minimum, the 16-bit top by the pack's own
+// saturation, for which the values are moved down by 2^15 and back up after.
+void scale_16_periods(std::uint8_t* fine, std::uint8_t* coarse, __m128d rescale_ratio, int top) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i fine_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fine));
+    __m128i coarse_bytes =
+        coarse != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(coarse)) : zero;
+    // The periods of frames 0 to 7 and of frames 8 to 15 as 16-bit numbers.
+    __m128i periods[2] = {_mm_unpacklo_epi8(fine_bytes, coarse_bytes),
+                          _mm_unpackhi_epi8(fine_bytes, coarse_bytes)};
+    __m128i scaled[2];
+    for (std::size_t half = 0; half < 2; ++half) {
+        __m128i wholes[2];
+        for (std::size_t quarter = 0; quarter < 2; ++quarter) {
+            __m128i four = quarter == 0 ? _mm_unpacklo_epi16(periods[half], zero)
+                                        : _mm_unpackhi_epi16(periods[half], zero);
+            __m128d first_two = _mm_mul_pd(_mm_cvtepi32_pd(four), rescale_ratio);
+            __m128d last_two =
+                _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(four, four)), rescale_ratio);
+            wholes[quarter] =
+                _mm_unpacklo_epi64(_mm_cvttpd_epi32(first_two), _mm_cvttpd_epi32(last_two));
+        }
+        if (top == 0xFFFF) {
+            const __m128i down = _mm_set1_epi32(0x8000);
+            __m128i packed =
+                _mm_packs_epi32(_mm_sub_epi32(wholes[0], down), _mm_sub_epi32(wholes[1], down));
+            scaled[half] =
+                _mm_xor_si128(packed, _mm_set1_epi16(std::numeric_limits<std::int16_t>::min()));
+        } else {
+            scaled[half] = _mm_min_epi16(_mm_packs_epi32(wholes[0], wholes[1]),
+                                         _mm_set1_epi16(static_cast<std::int16_t>(top)));
+        }
+    }
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(fine),
+        _mm_packus_epi16(_mm_and_si128(scaled[0], low_byte), _mm_and_si128(scaled[1], low_byte)));
+    if (coarse != nullptr) {
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(coarse),
+            _mm_packus_epi16(_mm_srli_epi16(scaled[0], 8), _mm_srli_epi16(scaled[1], 8)));
+    }
+}
+
+// Scales the whole groups of 16 frames from `first` on, and returns the first frame left after
+// them.
+std::size_t scale_groups_of_16(std::uint8_t* fine, std::uint8_t* coarse, std::size_t first,
+                               std::size_t last, double rescale_ratio, int top) {
+    __m128d ratio = _mm_set1_pd(rescale_ratio);
+    for (; last - first >= 16; first += 16) {
+        scale_16_periods(fine + first, coarse != nullptr ? coarse + first : nullptr, ratio, top);
+    }
+    return first;
+}
+#endif
+
+// Scales the frames `first` to `last` - 1 of a period, `coarse` being null for the noise period.
+// Unchecked, and where the machine has SSE2, whole groups of 16 frames are done at a time. The
+// frame-by-frame loop does the rest, and on other machines it is plain enough for the compiler to
+// scale several frames with one instruction.
+template <bool checked>
+void rescale_period(std::uint8_t* fine, std::uint8_t* coarse, std::size_t first, std::size_t last,
+                    double rescale_ratio, int top) {
+    std::size_t f = first;
+#if defined(__SSE2__)
+    if (!checked) {
+        f = scale_groups_of_16(fine, coarse, first, last, rescale_ratio, top);
+    }
+#endif
+    for (; f < last; ++f) {
+        int period = coarse != nullptr ? fine[f] | coarse[f] << 8 : fine[f];
+        int scaled = scaled_period<checked>(period, rescale_ratio, top);
+        fine[f] = static_cast<std::uint8_t>(scaled & 0xFF);
+        if (coarse != nullptr) {
+            coarse[f] = static_cast<std::uint8_t>(scaled >> 8);
+        }
+    }
+}
+
+// The periods use distinct registers, so the order in which they are done does not matter.
 template <bool checked>
 void rescale_periods(register_streams& streams, std::size_t first, std::size_t last,
                      double rescale_ratio) {
     for (const paired_period& p : paired_periods) {
-        std::uint8_t* fine = streams.values[p.fine];
-        std::uint8_t* coarse = streams.values[p.coarse];
         int top = (1 << (register_widths[p.fine] + register_widths[p.coarse])) - 1;
-        for (std::size_t f = first; f < last; ++f) {
-            int scaled = scaled_period<checked>(fine[f] | coarse[f] << 8, rescale_ratio, top);
-            fine[f] = static_cast<std::uint8_t>(scaled & 0xFF);
-            coarse[f] = static_cast<std::uint8_t>(scaled >> 8);
-        }
+        rescale_period<checked>(streams.values[p.fine], streams.values[p.coarse], first, last,
+                                rescale_ratio, top);
     }
-    std::uint8_t* noise = streams.values[noise_period];
     int top = (1 << register_widths[noise_period]) - 1;
-    for (std::size_t f = first; f < last; ++f) {
-        noise[f] = static_cast<std::uint8_t>(scaled_period<checked>(noise[f], rescale_ratio, top));
-    }
+    rescale_period<checked>(streams.values[noise_period], nullptr, first, last, rescale_ratio, top);
 }
 
 }  // namespace
