@@ -2,7 +2,8 @@
 // one of the decoder's outcomes, with the same outcome and values as the rules read bit by bit; a
 // decoded tune is written as a well-formed PSG file that holds exactly the decoded values; the
 // same input gives the same output; and a rescale ratio taken from the input's last eight bytes
-// changes nothing but the periods, which stay within their registers.
+// changes nothing but the periods, which stay within their registers, and changes them run by run
+// as it does frame by frame.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require_written(rescaled, second);  // the writer rescaled `second` in place
         require_only_periods_changed(first, second);
         require(rescale_ratio != 1.0 || rescaled == plain, "a ratio of 1 changed the output");
+        // The writer rescaled whole runs of frames; one frame at a time takes another path.
+        for (std::size_t f = 0; f < first.frame_count; ++f) {
+            rescale_frame(first, f, rescale_ratio);
+        }
+        for (unsigned r = 0; r < register_count; ++r) {
+            require(std::memcmp(first.values[r], second.values[r], first.frame_count) == 0,
+                    "rescaling runs of frames differs from rescaling frame by frame");
+        }
     }
     return 0;
 }
