@@ -54,8 +54,12 @@ inline std::uint64_t load_big_endian(const std::uint8_t* bytes) {
     return word;
 }
 
-// Makes at least 57 bits unread, the reader's cursor being `cursor`: loads the eight bytes from the
-// one that holds the next unread bit.
+// How many unread bits a top-up surely leaves: eight bytes loaded, but for the up to 7 bits of the
+// first of them that were read already.
+inline constexpr unsigned bits_after_top_up = 64 - 7;
+
+// Makes at least bits_after_top_up bits unread, the reader's cursor being `cursor`: loads the
+// eight bytes from the one that holds the next unread bit.
 inline void top_up_bits(bit_reader& reader, bit_cursor& cursor) {
     const std::uint8_t* next = cursor.next + cursor.used / 8;
     if (next < cursor.load_end) {

@@ -21,17 +21,17 @@ constexpr unsigned copy_code_length = 2 + 2 * copy_field_width;
 constexpr std::uint64_t new_value_code = std::uint64_t{0b11} << 62;
 constexpr std::uint64_t copy_code = std::uint64_t{0b10} << 62;
 
-// A top-up leaves at least 57 bits unread: enough for four new values or repeats, of at most 10
-// bits each, and a fifth code of any kind.
-constexpr std::size_t codes_per_top_up = 5;
+// How many codes one top-up surely holds: new values or repeats, of at most 10 bits each, with room
+// left for a last code of any kind.
+constexpr std::size_t codes_per_top_up = (bits_after_top_up - copy_code_length) / (2 + 8) + 1;
 
 // A run of new values, which is what a register that changes in every frame is made of: as many
-// new values as the bits of one top-up surely hold, recognised by one test of their code bits and
+// new values as one top-up surely holds, recognised by one test of their code bits and
 // stored without a branch.
 template <unsigned width>
 struct new_value_run {
     static constexpr unsigned code_length = 2 + width;
-    static constexpr std::size_t length = 57 / code_length;
+    static constexpr std::size_t length = bits_after_top_up / code_length;
     // The code bits 1 1 of each of the run's new values.
     static constexpr std::uint64_t code_bits = [] {
         std::uint64_t bits = 0;

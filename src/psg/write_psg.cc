@@ -128,6 +128,7 @@ status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adj
     // must assume of the streams' pointers.
     stream_arrays values;
     std::copy(std::begin(streams.values), std::end(streams.values), values.begin());
+    bool frame_by_frame = adjustment.adjust != nullptr && adjustment.adjust_frames == nullptr;
     std::size_t frame = 0;
     while (frame < streams.frame_count) {
         // As many frames as surely start short of a full piece, even if every one has all 14 pairs.
@@ -137,9 +138,8 @@ status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adj
         if (adjustment.adjust_frames != nullptr) {
             adjustment.adjust_frames(adjustment.context, streams, frame, last);
         }
-        out = adjustment.adjust != nullptr && adjustment.adjust_frames == nullptr
-                  ? put_records<true>(out, values, frame, last, streams, adjustment)
-                  : put_records<false>(out, values, frame, last, streams, adjustment);
+        out = frame_by_frame ? put_records<true>(out, values, frame, last, streams, adjustment)
+                             : put_records<false>(out, values, frame, last, streams, adjustment);
         frame = last;
         if (gathered() >= piece_length) {
             if (!sink.write(sink.context, buffer, piece_length)) {
