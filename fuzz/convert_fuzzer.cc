@@ -55,7 +55,8 @@ std::vector<std::uint8_t> write(register_streams& streams, const frame_adjustmen
 }
 
 // `psg` is the 16-byte header and one record per frame of `streams`: the marker, then the pairs
-// of R0 to R13 in register order with the values of the streams, R13's left out where it is 0xFF.
+// of R0 to R13 in register order with the values of the streams, R13's left out where it is 0xFF;
+// then, if there were frames, one closing marker.
 // Every value fits its register's width.
 void require_written(const std::vector<std::uint8_t>& psg, const register_streams& streams) {
     std::size_t frame_count = streams.frame_count;
@@ -63,8 +64,9 @@ void require_written(const std::vector<std::uint8_t>& psg, const register_stream
     for (std::size_t f = 0; f < frame_count; ++f) {
         shapes_not_written += streams.values[envelope_shape][f] == shape_not_written;
     }
-    require(psg.size() == 16 + 29 * frame_count - 2 * shapes_not_written,
-            "the output is not 16 + 29 n - 2 (frames without a shape) bytes");
+    std::size_t closing_marker = frame_count > 0 ? 1 : 0;
+    require(psg.size() == 16 + 29 * frame_count - 2 * shapes_not_written + closing_marker,
+            "the output is not 16 + 29 n - 2 (frames without a shape) + 1 (n > 0) bytes");
     tune_values written;
     require(psg_frames(psg, written), "a record is not the marker and pairs in register order");
     for (unsigned r = 0; r < register_count; ++r) {

@@ -181,7 +181,7 @@ TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memo
         ASSERT_EQ(run.output, "Out of memory.\n");
         ASSERT_FALSE(std::filesystem::exists(destination));
     }
-    EXPECT_EQ(read_file(destination).size(), 16 + 27 * max_frame_count);
+    EXPECT_EQ(read_file(destination).size(), 16 + 27 * max_frame_count + 1);
     // The limits that failed spanned 13 arrays, so each of the 14 allocations failed in turn.
     EXPECT_GE(limit - enough, array_bytes * (register_count - 1));
 }

@@ -18,13 +18,18 @@ bool psg_frames(const std::vector<std::uint8_t>& file, tune_values& tune) {
     if (file.size() < 16 || !std::equal(header, header + 16, file.begin())) {
         return false;
     }
+    // A file with frames closes with one more marker, which opens no record.
+    std::size_t end = file.size();
+    if (end > 16 && file[--end] != 0xFF) {
+        return false;
+    }
     std::size_t at = 16;
-    while (at < file.size()) {
+    while (at < end) {
         if (file[at++] != 0xFF) {
             return false;
         }
         for (unsigned r = 0; r < register_count; ++r) {
-            bool has_pair = at + 1 < file.size() && file[at] == r;
+            bool has_pair = at + 1 < end && file[at] == r;
             if (has_pair ? r == envelope_shape && file[at + 1] == 0xFF : r != envelope_shape) {
                 return false;  // a missing pair, or one for R13 that carries 0xFF
             }

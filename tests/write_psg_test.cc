@@ -56,15 +56,17 @@ TEST(write_psg, every_value_is_written_unchanged_and_r13_0xff_drops_its_pair) {
                 expected.push_back(c.values[r]);
             }
         }
+        expected.push_back(0xFF);
         std::vector<std::uint8_t> out;
         ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
-        EXPECT_EQ(out.size(), 16 + 3 * c.record_length);
+        EXPECT_EQ(out.size(), 16 + 3 * c.record_length + 1);
         EXPECT_EQ(out, expected);
     }
 }
 
-TEST(write_psg, writes_each_frame_in_order_and_nothing_past_the_last) {
-    // Register r in frame f holds 16 * f + r; the spare room beyond the last frame holds 0xEE.
+TEST(write_psg, writes_each_frame_in_order_then_one_closing_marker) {
+    // Register r in frame f holds 16 * f + r; the spare room beyond the last frame holds 0xEE, and
+    // none of it is written: after the last record comes the closing 0xFF alone.
     register_streams streams;
     fill_streams(
         streams, 5,
@@ -78,6 +80,7 @@ TEST(write_psg, writes_each_frame_in_order_and_nothing_past_the_last) {
             expected.push_back(streams.values[r][f]);
         }
     }
+    expected.push_back(0xFF);
     std::vector<std::uint8_t> out;
     ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
     EXPECT_EQ(out, expected);
@@ -105,6 +108,7 @@ TEST(write_psg, records_come_out_the_same_whichever_way_they_are_put) {
                 expected.push_back(streams.values[r][f]);
             }
         }
+        expected.push_back(0xFF);
         std::vector<std::uint8_t> out;
         ASSERT_EQ(write_psg(memory_sink(out), streams), status::ok);
         EXPECT_EQ(out, expected);
@@ -161,7 +165,7 @@ TEST(write_psg, an_adjustment_of_runs_sees_every_frame_once_in_order) {
         next = last;
     }
     EXPECT_EQ(next, 5000u);
-    ASSERT_EQ(out.size(), 16 + 29 * 5000u);
+    ASSERT_EQ(out.size(), 16 + 29 * 5000u + 1);
     for (std::size_t f = 0; f < 5000; ++f) {
         // R8's value is byte 2 * 8 + 2 of the 29-byte record.
         ASSERT_EQ(out[16 + 29 * f + 18], static_cast<std::uint8_t>(f + 1)) << "frame " << f;
@@ -186,7 +190,7 @@ TEST(write_psg, hands_the_sink_whole_64_kib_pieces) {
                         }};
     ASSERT_EQ(write_psg(recording, streams), status::ok);
     std::size_t frames_without_shape = (10000 + 2) / 3;
-    ASSERT_EQ(out.bytes.size(), 16 + 29 * 10000 - 2 * frames_without_shape);
+    ASSERT_EQ(out.bytes.size(), 16 + 29 * 10000 - 2 * frames_without_shape + 1);
     ASSERT_EQ(out.lengths.size(), out.bytes.size() / 65536 + 1);
     for (std::size_t i = 0; i + 1 < out.lengths.size(); ++i) {
         EXPECT_EQ(out.lengths[i], 65536u) << "piece " << i;

@@ -150,6 +150,13 @@ status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adj
             out = buffer + beyond;
         }
     }
+    // Some players take the marker for the end of a frame rather than its start, and send a frame
+    // to the chip only when they meet the next marker; one more marker after the last record lets
+    // them play the last frame too. Players of the other kind see one more, empty frame, which
+    // holds the last values for one frame as files recorded from emulators do.
+    if (streams.frame_count > 0) {
+        *out++ = frame_marker;
+    }
     bool written = gathered() == 0 || sink.write(sink.context, buffer, gathered());
     return written ? status::ok : status::destination_write_failed;
 }

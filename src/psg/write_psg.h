@@ -23,7 +23,9 @@ struct frame_adjustment {
 
 // Writes the tune as a PSG file: the 16-byte header ("PSG", 0x1A, twelve zero bytes), then for each
 // frame the marker 0xFF and the pairs (register number, value) of R0 to R13, leaving out R13's pair
-// in frames in which its value is 0xFF. Frames from frame_count on are never written. Returns
+// in frames in which its value is 0xFF, and after the last frame one more marker, which players
+// that take the marker for a frame's end need to play the last frame; a tune of no frames is the
+// header alone. Frames from frame_count on are never written. Returns
 // status::destination_write_failed as soon as the sink refuses bytes.
 status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment = {});
 

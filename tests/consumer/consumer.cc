@@ -52,8 +52,10 @@ int main() {
     double rescale_ratio = 2.0;
     tonvert::status written =
         tonvert::write_psg({&psg, append}, streams, tonvert::rescale_adjustment(rescale_ratio));
-    // A 16-byte header, then per frame the marker 0xFF and 14 pairs, R0's first.
-    bool doubled = written == tonvert::status::ok && psg.size() == 16 + 3 * 29;
+    // A 16-byte header, then per frame the marker 0xFF and 14 pairs, R0's first, then one more
+    // 0xFF that closes the last frame.
+    bool doubled =
+        written == tonvert::status::ok && psg.size() == 16 + 3 * 29 + 1 && psg.back() == 0xFF;
     for (std::size_t f = 0; doubled && f < 3; ++f) {
         const std::uint8_t* record = &psg[16 + 29 * f];
         doubled = record[0] == 0xFF && record[1] == 0 && record[2] == 2 * frames[f][0];
