@@ -13,9 +13,9 @@ set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "tonvert expands tunes for the AY-3-8910 family of sound chips from the compressed MYM format \
 into the uncompressed PSG format, and can move them to a chip with another clock. This package \
 holds the command and its manual page.")
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libtonvert-dev)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtonvert-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "The MYM decoder, the PSG writer and the clock rescaler of tonvert as a static C++ library, \
 with its headers and the CMake package that find_package(tonvert) reads.")
 include(CPack)

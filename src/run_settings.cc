@@ -9,10 +9,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/register_streams.h"
-#include "mym/decode_mym.h"
-#include "psg/write_psg.h"
-#include "rescale/rescale_frame.h"
+#include <tonvert/tonvert.hpp>
 
 namespace tonvert {
 

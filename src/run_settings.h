@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/status.h"
+#include <tonvert/core/status.h>
 
 namespace tonvert {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/registers.h"
-#include "core/status.h"
+#include "registers.h"
+#include "status.h"
 
 namespace tonvert {
 

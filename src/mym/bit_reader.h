@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/byte_streams.h"
+#include "../core/byte_streams.h"
 
 namespace tonvert {
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "core/byte_streams.h"
-#include "core/register_streams.h"
-#include "core/status.h"
+#include "../core/byte_streams.h"
+#include "../core/register_streams.h"
+#include "../core/status.h"
 
 namespace tonvert {
 

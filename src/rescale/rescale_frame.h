@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "core/register_streams.h"
-#include "psg/write_psg.h"
+#include "../core/register_streams.h"
+#include "../psg/write_psg.h"
 
 namespace tonvert {
 

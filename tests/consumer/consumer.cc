@@ -1,6 +1,6 @@
 // Decodes a three-frame MYM tune held in memory and checks its frames, then writes it as a PSG
 // file for a chip at twice the clock into memory and checks the periods doubled.
-#include <tonvert.h>
+#include <tonvert/tonvert.hpp>
 
 #include <cstdint>
 #include <cstdio>

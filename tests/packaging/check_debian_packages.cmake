@@ -57,6 +57,6 @@ if(NOT page STREQUAL built_page)
   message(FATAL_ERROR "The packaged manual page is not the built one")
 endif()
 
-check_package(ignored libtonvert-dev usr/lib/libtonvert.a usr/include/tonvert/tonvert.h
+check_package(ignored libtonvert-dev usr/lib/libtonvert.a usr/include/tonvert/tonvert.hpp
               usr/lib/cmake/tonvert/tonvertConfig.cmake
               usr/lib/cmake/tonvert/tonvertConfigVersion.cmake)
