@@ -34,6 +34,11 @@ constexpr std::size_t piece_length = std::size_t{64} * 1024;
 
 using stream_arrays = std::array<const std::uint8_t*, register_count>;
 
+// Records are put 16 at a time by shuffling bytes in vector registers where the compiler has
+// __builtin_shufflevector (GCC from 12 on, clang); elsewhere every record is put by the loop that
+// puts one frame's, which gives the same bytes.
+#if __has_builtin(__builtin_shufflevector)
+
 // Sixteen bytes, held and shuffled in one vector register where the machine has them; the compiler
 // splits them up where it has none.
 using bytes_16 [[gnu::vector_size(16)]] = std::uint8_t;
@@ -84,6 +89,8 @@ std::uint8_t* put_16_records(std::uint8_t* out, const stream_arrays& values, std
     return out;
 }
 
+#endif
+
 // Writes the records of frames `first` to `last` - 1 at `out`, which has room for them all, and
 // returns where they end. Whether each frame is first passed to the adjustment's `adjust` is a
 // template argument, so that the loops without it have no call in them, around which the compiler
@@ -93,11 +100,13 @@ std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::s
                           std::size_t last, register_streams& streams,
                           frame_adjustment adjustment) {
     std::size_t frame = first;
+#if __has_builtin(__builtin_shufflevector)
     if (!adjusting) {
         for (; last - frame >= 16; frame += 16) {
             out = put_16_records(out, values, frame);
         }
     }
+#endif
     for (; frame < last; ++frame) {
         std::memcpy(out, record_template.data(), record_template.size());
         if (adjusting) {
