@@ -22,8 +22,10 @@ status parse_run_settings(int argument_count, const char* const* arguments,
     settings.destination_path = arguments[1];
     settings.rescaling = argument_count == 4;
     if (settings.rescaling) {
-        settings.freq_from = std::atof(arguments[2]);
-        settings.freq_to = std::atof(arguments[3]);
+        // strtod is what atof is defined by; unlike the Windows C runtime's atof, it reads
+        // hexadecimal numbers there too.
+        settings.freq_from = std::strtod(arguments[2], nullptr);
+        settings.freq_to = std::strtod(arguments[3], nullptr);
     }
     return status::ok;
 }
