@@ -298,7 +298,7 @@ TEST(decode_mym, agrees_with_the_rules_read_bit_by_bit_on_any_input) {
             &ragged, [](void* context, std::uint8_t* buffer, std::size_t capacity) {
                 auto& s = *static_cast<ragged_source*>(context);
                 std::size_t count =
-                    std::min({capacity, s.file.size() - s.at, 1 + s.random() % 70000});
+                    std::min({capacity, s.file.size() - s.at, std::size_t{1} + s.random() % 70000});
                 std::copy_n(s.file.begin() + static_cast<std::ptrdiff_t>(s.at), count, buffer);
                 s.at += count;
                 return static_cast<std::ptrdiff_t>(count);

@@ -113,6 +113,9 @@ TEST(fault_injection, refused_write_at_any_byte_is_a_write_failure) {
 }
 
 TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
+#endif
     // Three frames go out in the writer's single write; 5000 frames in several, any of which the
     // limit may stop.
     struct tune_case {
@@ -146,6 +149,10 @@ TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
 TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memory) {
 #ifdef TONVERT_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than such a limit allows";
+#elif defined(TONVERT_EMULATED)
+    GTEST_SKIP() << "qemu-user ignores a limit on the address space, and needs far more itself";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows cannot limit a process's address space";
 #endif
     scratch_folder folder;
     const std::string no_frames = folder.file("none.mym");

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,11 +70,19 @@ TEST(run_settings, every_failure_has_its_fixed_line) {
 }
 
 TEST(run_settings, stream_arrays_come_with_their_pages_mapped) {
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "this system cannot map pages ahead";
+#else
+    // A fresh page, asked to be mapped ahead and then asked whether it is: an older kernel refuses
+    // the advice, and qemu-user takes it without passing it on.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* probe = std::aligned_alloc(page, page);
-    bool can_map_ahead = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
-    std::free(probe);
-    if (!can_map_ahead) GTEST_SKIP() << "this kernel cannot map pages ahead";
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    unsigned char probe_state = 0;
+    bool can_map_ahead = madvise(probe, page, MADV_POPULATE_WRITE) == 0 &&
+                         mincore(probe, page, &probe_state) == 0 && (probe_state & 1) != 0;
+    munmap(probe, page);
+    if (!can_map_ahead) GTEST_SKIP() << "this system cannot map pages ahead";
 
     // Large enough to be a fresh mapping of its own, whose pages no earlier use has touched.
     const std::size_t size = std::size_t{4} << 20;
@@ -87,6 +97,7 @@ TEST(run_settings, stream_arrays_come_with_their_pages_mapped) {
     for (unsigned char page_state : resident) mapped += page_state & 1;
     EXPECT_EQ(mapped, pages);
     std::free(array);
+#endif
 }
 
 }  // namespace

@@ -1,18 +1,67 @@
 #include "run_tonvert.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
+#endif
+
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace tonvert {
 
 namespace {
+
+// What comes before the arguments on the command line: the program, behind the emulator when the
+// tests run under one.
+const char* const program_command[] = {TONVERT_COMMAND};
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    auto length = static_cast<int>(utf8.size());
+    int wide_length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (wide_length <= 0) {
+        throw std::runtime_error("not UTF-8: " + utf8);
+    }
+    std::wstring text(static_cast<std::size_t>(wide_length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, text.data(),
+                        wide_length);
+    return text;
+}
+
+// Appends an argument to a command line, quoted so that the C runtime's parser gives the program
+// exactly this argument back: backslashes stand for themselves unless a quote follows them, so
+// those before a quote, and those before the closing quote, are doubled.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L"\" ";
+}
+
+#else
 
 // Lowers the soft limit only, in the child; returns false when that is refused.
 bool set_soft_limit(int resource, std::size_t bytes) {
@@ -36,17 +85,75 @@ bool set_child_limits(const child_limits& limits) {
     return !limits.address_space || set_soft_limit(RLIMIT_AS, *limits.address_space);
 }
 
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+
+run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits) {
+    if (limits.file_size || limits.address_space) {
+        throw std::runtime_error("Windows has no such limits on a process");
+    }
+    std::wstring line;
+    for (const char* part : program_command) {
+        append_quoted(line, wide(part));
+    }
+    for (const std::string& argument : arguments) {
+        append_quoted(line, wide(argument));
+    }
+
+    // The pipe's write end is inherited as the child's standard output; the read end is not, so
+    // that reading ends when the child exits.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inheritable, 0) ||
+        !SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0)) {
+        throw std::runtime_error("CreatePipe failed");
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child{};
+    bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &child);
+    CloseHandle(write_end);
+    if (!started) {
+        CloseHandle(read_end);
+        throw std::runtime_error("CreateProcessW failed");
+    }
+    run_result result;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        result.output.append(chunk, got);
+    }
+    CloseHandle(read_end);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    if (GetExitCodeProcess(child.hProcess, &exit_code)) {
+        result.exit_status = static_cast<int>(exit_code);
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return result;
+}
+
+#else
 
 run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits) {
     int output_pipe[2];
     if (pipe(output_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    std::vector<std::string> copies(std::begin(program_command), std::end(program_command));
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    std::string program = TONVERT_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
+    argv.reserve(copies.size() + 1);
     for (std::string& argument : copies) {
         argv.push_back(argument.data());
     }
@@ -58,7 +165,7 @@ run_result run_tonvert(const std::vector<std::string>& arguments, const child_li
         close(output_pipe[0]);
         close(output_pipe[1]);
         if (set_child_limits(limits)) {
-            execv(argv[0], argv.data());
+            execvp(argv[0], argv.data());
         }
         _exit(127);
     }
@@ -76,12 +183,29 @@ run_result run_tonvert(const std::vector<std::string>& arguments, const child_li
     return result;
 }
 
+#endif
+
+std::filesystem::path utf8_path(const std::string& utf8) {
+    return std::u8string(utf8.begin(), utf8.end());
+}
+
+std::string utf8_string(const std::filesystem::path& path) {
+    std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
 scratch_folder::scratch_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tonvert-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    // create_directory makes the folder unless it exists already, in one step, so that tests run
+    // at once never share one.
+    std::random_device random;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = temporary / ("tonvert-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(path)) {
+            return;
+        }
     }
-    path = pattern;
+    throw std::runtime_error("cannot make a scratch folder in " + utf8_string(temporary));
 }
 
 scratch_folder::~scratch_folder() {
@@ -90,7 +214,7 @@ scratch_folder::~scratch_folder() {
 }
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(utf8_path(path), std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read " + path);
     }
@@ -98,7 +222,7 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
+    std::ofstream file(utf8_path(path), std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     if (!file) {

@@ -19,8 +19,13 @@ struct child_limits {
     std::optional<std::size_t> address_space;
 };
 
-// Runs the built tonvert program with these arguments and waits for it.
+// Runs the built tonvert program with these arguments and waits for it. Windows has neither limit.
 run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits = {});
+
+// File names are UTF-8 strings in the tests on every system, so that a test can name a file in any
+// script; Windows would read a narrow string in its ANSI code page.
+std::filesystem::path utf8_path(const std::string& utf8);
+std::string utf8_string(const std::filesystem::path& path);
 
 // A new empty directory under the system's temporary directory, removed again by ~scratch_folder.
 struct scratch_folder {
@@ -29,7 +34,7 @@ struct scratch_folder {
     scratch_folder(const scratch_folder&) = delete;
     scratch_folder& operator=(const scratch_folder&) = delete;
     ~scratch_folder();
-    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::string file(const std::string& name) const { return utf8_string(path / utf8_path(name)); }
 };
 
 std::vector<std::uint8_t> read_file(const std::string& path);
