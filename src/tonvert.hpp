@@ -7,5 +7,6 @@
 #include "core/registers.h"
 #include "core/status.h"
 #include "mym/decode_mym.h"
+#include "mym/mym_stream.h"
 #include "psg/write_psg.h"
 #include "rescale/rescale_frame.h"

@@ -103,9 +103,9 @@ TEST(decode_mym, copy_spilling_past_block_end_leaves_last_value_for_next_block) 
     EXPECT_EQ(frames_of(streams, 0, 128, 128), repeated(3, 128));
 }
 
-TEST(decode_mym, copy_in_the_last_block_is_cut_at_the_array_end) {
-    // One frame, so the arrays hold 129 entries. R0: new value 1, 126 repeats, then a copy of 128
-    // frames starting at frame 127: only 2 of them fit. The next section must still decode in step.
+TEST(decode_mym, copy_running_past_the_last_block_keeps_the_sections_in_step) {
+    // One frame. R0: new value 1, 126 repeats, then a copy of 128 frames starting at frame 127,
+    // which runs 127 frames past the tune's last block. The next section must still decode in step.
     mym_encoder e;
     put_changed(e);
     put_new_value(e, 1);
@@ -118,7 +118,7 @@ TEST(decode_mym, copy_in_the_last_block_is_cut_at_the_array_end) {
 
     register_streams streams;
     ASSERT_EQ(decode_bytes(mym_file(1, e), streams), status::ok);
-    EXPECT_EQ(frames_of(streams, 0, 0, 129), repeated(1, 129));
+    EXPECT_EQ(frames_of(streams, 0, 0, 128), repeated(1, 128));
     EXPECT_EQ(frames_of(streams, 1, 0, 128), repeated(0xA, 128));
 }
 

@@ -4,27 +4,55 @@
 
 namespace tonvert {
 
+namespace {
+
+// Reads the `size` bytes at `data`, loading the cursor from their start.
+void read_from(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
+    reader.start = data;
+    reader.end = data + size;
+    reader.cursor.next = data;
+    reader.cursor.load_end = size >= 7 ? reader.end - 7 : data;
+}
+
+}  // namespace
+
 void start_bit_reader(bit_reader& reader, byte_source source) {
     reader.source = source;
-    // Nothing loaded yet: all 64 bits count as read, and the buffer is empty.
-    reader.cursor = {0, 64, reader.buffer, reader.buffer};
-    reader.end = reader.buffer;
     reader.ended = false;
     reader.failed = false;
-    reader.bytes_before_buffer = 0;
+    reader.bytes_before_start = 0;
     reader.source_bytes = 0;
+    read_from(reader, reader.buffer, 0);
+    // Nothing loaded yet: all 64 bits count as read, and the first top-up fills the buffer.
+    reader.cursor.used = 64;
+    reader.cursor.bits = 0;
+}
+
+void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
+    // No source: the bytes in memory are all there are.
+    reader.source = {nullptr, nullptr};
+    reader.ended = true;
+    reader.failed = false;
+    reader.bytes_before_start = 0;
+    reader.source_bytes = size;
+    read_from(reader, data, size);
+    reader.cursor.used = 0;
+    top_up_bits(reader, reader.cursor);
 }
 
 void refill_bit_reader(bit_reader& reader) {
     bit_cursor& cursor = reader.cursor;
-    // The byte that holds the next unread bit; before the first load it is the buffer's end.
+    // The byte that holds the next unread bit; before the first load it is the end.
     std::size_t read_bytes = cursor.used / 8;
-    auto left_in_buffer = static_cast<std::size_t>(reader.end - cursor.next);
-    const std::uint8_t* unread =
-        cursor.next + (read_bytes < left_in_buffer ? read_bytes : left_in_buffer);
+    auto left = static_cast<std::size_t>(reader.end - cursor.next);
+    const std::uint8_t* unread = cursor.next + (read_bytes < left ? read_bytes : left);
     auto kept = static_cast<std::size_t>(reader.end - unread);
-    reader.bytes_before_buffer += static_cast<std::size_t>(unread - reader.buffer);
-    std::memmove(reader.buffer, unread, kept);
+    reader.bytes_before_start += static_cast<std::size_t>(unread - reader.start);
+    // Fewer than eight bytes, which may lie in the caller's memory or in the buffer already; there
+    // may be none, and no memory at all behind `unread`.
+    if (kept > 0) {
+        std::memmove(reader.buffer, unread, kept);
+    }
     while (kept < 8) {
         if (!reader.ended) {
             std::ptrdiff_t got = reader.source.read(reader.source.context, reader.buffer + kept,
@@ -35,14 +63,12 @@ void refill_bit_reader(bit_reader& reader) {
             }
             reader.failed = got < 0;
             reader.ended = true;
-            reader.source_bytes = reader.bytes_before_buffer + kept;
+            reader.source_bytes = reader.bytes_before_start + kept;
         }
         std::memset(reader.buffer + kept, 0xFF, sizeof reader.buffer - kept);
         kept = sizeof reader.buffer;
     }
-    cursor.next = reader.buffer;
-    reader.end = reader.buffer + kept;
-    cursor.load_end = reader.end - 7;
+    read_from(reader, reader.buffer, kept);
     cursor.used %= 8;
     cursor.bits = load_big_endian(reader.buffer) << cursor.used;
 }
@@ -50,7 +76,7 @@ void refill_bit_reader(bit_reader& reader) {
 bool read_past_failure(const bit_reader& reader) {
     const bit_cursor& cursor = reader.cursor;
     std::uint64_t bits_read =
-        (reader.bytes_before_buffer + static_cast<std::size_t>(cursor.next - reader.buffer)) * 8 +
+        (reader.bytes_before_start + static_cast<std::size_t>(cursor.next - reader.start)) * 8 +
         cursor.used;
     return reader.failed && bits_read > reader.source_bytes * 8;
 }

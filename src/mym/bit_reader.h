@@ -14,31 +14,40 @@ struct bit_cursor {
     std::uint64_t bits = 0;
     unsigned used = 64;  // how many of the loaded bits are read: the first 64 - used of `bits` are
                          // the next ones of the stream, the rest are not
-    const std::uint8_t* next = nullptr;  // where in the buffer the bits were loaded from
+    const std::uint8_t* next = nullptr;  // where among the bytes being read the bits were loaded from
     // Eight bytes can be loaded from anywhere before this: it is 7 bytes short of the end of the
-    // bytes in the buffer, or the buffer's start while it holds none.
+    // bytes being read, or their start while there are fewer than 7.
     const std::uint8_t* load_end = nullptr;
 };
 
 // Reads a stream of bits, most significant bit of each byte first, with no alignment anywhere.
-// Bytes are taken from the source a buffer at a time and loaded into the cursor eight at a time.
-// Once the source has ended, or failed, every further byte reads as 0xFF: a stream cut short
-// decodes as if its end were all 1 bits.
+// The bytes are read where they are: in the caller's memory when the whole stream is there, or else
+// in the reader's own small buffer, which is filled from the source as it runs out; they are loaded
+// into the cursor eight at a time. Once the source has ended, or failed, every further byte reads
+// as 0xFF: a stream cut short decodes as if its end were all 1 bits. Reading from its buffer, the
+// reader points into itself, so a copy of it must not be read.
 struct bit_reader {
     byte_source source;
     bit_cursor cursor;
-    const std::uint8_t* end = nullptr;  // the end of the bytes in the buffer
+    const std::uint8_t* start = nullptr;  // the first of the bytes being read
+    const std::uint8_t* end = nullptr;    // the end of them
     bool ended = false;   // the source has no more bytes; the buffer is filled up with 0xFF
     bool failed = false;  // the source reported a read error
-    std::uint64_t bytes_before_buffer = 0;  // how many stream bytes came before buffer[0]
-    std::uint64_t source_bytes = 0;         // once ended, how many bytes the source gave
-    std::uint8_t buffer[64 * 1024];
+    std::uint64_t bytes_before_start = 0;  // how many stream bytes came before `start`
+    std::uint64_t source_bytes = 0;        // once ended, how many bytes the source gave
+    // Small, as the reader is part of a streaming decoder's state; a source that reads files
+    // buffers on its own side, so that each of these refills costs a copy, not a system call.
+    std::uint8_t buffer[128];
 };
 
+// Starts reading `source` from its next byte.
 void start_bit_reader(bit_reader& reader, byte_source source);
 
-// Loads the cursor where fewer than eight bytes are left in the buffer: moves them to its front
-// and fills the rest from the source. Out of line, since it runs once a buffer.
+// Starts reading the `size` bytes at `data`, in place; they must stay there while they are read.
+void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size);
+
+// Loads the cursor where fewer than eight bytes are left to read where they are: moves them to the
+// front of the buffer and fills the rest from the source. Out of line, since it runs once a buffer.
 void refill_bit_reader(bit_reader& reader);
 
 // Whether a bit read so far stood in for a byte that the source failed to give. Bits read past a

@@ -1,0 +1,227 @@
+#include "mym/mym_stream.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "mym/bit_reader.h"
+
+namespace tonvert {
+
+namespace {
+
+constexpr unsigned copy_field_width = 7;
+
+// The longest code, a copy: its two code bits and two 7-bit fields.
+constexpr unsigned copy_code_length = 2 + 2 * copy_field_width;
+
+// With the next code in the top bits of the cursor: from `new_value_code` on it is a new value
+// (1 1), below `copy_code` a repeat (0), in between a copy (1 0).
+constexpr std::uint64_t new_value_code = std::uint64_t{0b11} << 62;
+constexpr std::uint64_t copy_code = std::uint64_t{0b10} << 62;
+
+// How many codes one top-up surely holds: new values or repeats, of at most 10 bits each, with room
+// left for a last code of any kind.
+constexpr std::size_t codes_per_top_up = (bits_after_top_up - copy_code_length) / (2 + 8) + 1;
+
+// A run of new values, which is what a register that changes in every frame is made of: as many
+// new values as one top-up surely holds, recognised by one test of their code bits and
+// stored without a branch.
+template <unsigned width>
+struct new_value_run {
+    static constexpr unsigned code_length = 2 + width;
+    static constexpr std::size_t length = bits_after_top_up / code_length;
+    // The code bits 1 1 of each of the run's new values.
+    static constexpr std::uint64_t code_bits = [] {
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            bits |= new_value_code >> (k * code_length);
+        }
+        return bits;
+    }();
+};
+
+// Copies `run` frames from 128 - offset frames back into the block from its frame j on. Returns
+// false, copying nothing, when the copy reaches back before the tune's first frame. The frames
+// that lie in the previous block are still in the block's room from frame j on, which the copy has
+// not yet written over. Kept out of line: copies are rare next to the other codes, and inlined the
+// copy would crowd them out of the registers.
+[[gnu::noinline]] bool copy_frames(std::uint8_t* block, bool first_block, std::size_t j,
+                                   std::size_t offset, std::size_t run, std::uint8_t& last_value) {
+    if (first_block && j + offset < block_length) {
+        return false;
+    }
+    // Byte by byte from the front: a copy from fewer frames back than its run repeats them.
+    std::size_t kept = run < block_length - j ? run : block_length - j;
+    std::size_t from = (j + offset) % block_length;
+    for (std::size_t k = 0; k < kept; ++k) {
+        block[j + k] = block[from];
+        from = (from + 1) % block_length;
+    }
+    // Each frame past the block's end would hold the frame `distance` before it; stepping back so
+    // far as to come inside the block finds the value the copy's last frame would hold.
+    std::size_t distance = block_length - offset;
+    std::size_t last = j + run - 1;
+    if (last >= block_length) {
+        last -= ((last - block_length) / distance + 1) * distance;
+    }
+    last_value = block[last];
+    return true;
+}
+
+// Decodes one register's section of the next block into `block`, the register's 128 frames of the
+// previous block. Returns false when a copy reaches back before frame 0, which only a copy in the
+// first block can. The register's width is a constant so that the shifts and masks of a new value
+// are too.
+template <unsigned width>
+bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
+                    std::uint8_t& last_value) {
+    if (read_bit(reader) == 0) {
+        std::memset(block, last_value, block_length);
+        return true;
+    }
+    // The cursor and the last value live in locals while the section is decoded: the compiler could
+    // not hold the reader's fields in registers, since a store into `block` might change them.
+    bit_cursor cursor = reader.cursor;
+    std::uint8_t last = last_value;
+    std::size_t j = 0;
+    bool in_tune = true;
+    // Decodes the code at the front of the cursor into frame j of the block on. Returns true for a
+    // repeat or a new value, which cover one frame, and false for a copy.
+    auto decode_code = [&] {
+        std::uint64_t& bits = cursor.bits;
+        if (bits >= new_value_code) {
+            // Rotated, the code's bits come to the bottom; what lies beyond the unread bits is
+            // never looked at.
+            bits = std::rotl(bits, 2 + width);
+            last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
+            block[j++] = last;
+            cursor.used += 2 + width;
+            return true;
+        }
+        if (bits < copy_code) {
+            block[j++] = last;
+            bits <<= 1;
+            cursor.used += 1;
+            return true;
+        }
+        std::size_t offset = (bits >> (62 - copy_field_width)) & 0x7F;
+        std::size_t run = ((bits >> (62 - 2 * copy_field_width)) & 0x7F) + 1;
+        bits <<= copy_code_length;
+        cursor.used += copy_code_length;
+        in_tune = copy_frames(block, first_block, j, offset, run, last);
+        j += run;
+        return false;
+    };
+    using run = new_value_run<width>;
+    while (in_tune && j <= block_length - codes_per_top_up) {
+        top_up_bits(reader, cursor);
+        std::uint64_t& bits = cursor.bits;
+        if (j <= block_length - run::length && (bits | ~run::code_bits) == ~std::uint64_t{0}) {
+            for (std::size_t k = 0; k < run::length; ++k) {
+                bits = std::rotl(bits, run::code_length);
+                last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
+                block[j + k] = last;
+            }
+            cursor.used += run::length * run::code_length;
+            j += run::length;
+            continue;
+        }
+        for (std::size_t k = 0; k < codes_per_top_up && decode_code(); ++k) {
+        }
+    }
+    // Near the section's end one code at a time: the section ends with the code that covers its
+    // last frame.
+    while (in_tune && j < block_length) {
+        top_up_bits(reader, cursor);
+        decode_code();
+    }
+    reader.cursor = cursor;
+    last_value = last;
+    return in_tune;
+}
+
+using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* block, bool first_block,
+                                 std::uint8_t& last_value);
+
+template <std::size_t... r>
+constexpr std::array<section_decoder, register_count> decoders_for(
+    std::index_sequence<r...> /*registers*/) {
+    return {&decode_section<register_widths[r]>...};
+}
+
+// decode_section for each register, R0 first.
+constexpr std::array<section_decoder, register_count> section_decoders =
+    decoders_for(std::make_index_sequence<register_count>{});
+
+// Sets the stream at the start of the tune whose 2 header bytes are at `header`, or, with `header`
+// null, makes it a stream whose opening failed. Returns whether the tune's bit stream is to be read.
+bool start_stream(mym_stream& stream, const std::uint8_t* header) {
+    stream.result = header != nullptr ? status::ok : status::source_read_failed;
+    stream.frame_count = header != nullptr ? header[0] + std::uint32_t{256} * header[1] : 0;
+    stream.blocks_decoded = 0;
+    stream.next_frame = 0;
+    std::memset(stream.last_value, 0, sizeof stream.last_value);
+    return header != nullptr;
+}
+
+}  // namespace
+
+status open_mym_stream(mym_stream& stream, byte_source source) {
+    std::uint8_t header[2];
+    bool whole = read_fully(source, header, sizeof header) == std::ptrdiff_t{sizeof header};
+    if (start_stream(stream, whole ? header : nullptr)) {
+        start_bit_reader(stream.reader, source);
+    }
+    return stream.result;
+}
+
+status open_mym_stream(mym_stream& stream, const std::uint8_t* data, std::size_t size) {
+    if (start_stream(stream, size >= 2 ? data : nullptr)) {
+        start_bit_reader(stream.reader, data + 2, size - 2);
+    }
+    return stream.result;
+}
+
+std::size_t mym_frame_count(const mym_stream& stream) {
+    return stream.frame_count;
+}
+
+status decode_mym_block(mym_stream& stream) {
+    if (stream.result != status::ok) {
+        return stream.result;
+    }
+    bool first_block = stream.blocks_decoded == 0;
+    for (unsigned r = 0; r < register_count; ++r) {
+        if (!section_decoders[r](stream.reader, stream.block[r], first_block,
+                                 stream.last_value[r])) {
+            // A copy whose fields the source failed to give is a read error, not corruption.
+            stream.result = read_past_failure(stream.reader) ? status::source_read_failed
+                                                             : status::source_corrupt;
+            return stream.result;
+        }
+    }
+    ++stream.blocks_decoded;
+    if (read_past_failure(stream.reader)) {
+        stream.result = status::source_read_failed;
+    }
+    return stream.result;
+}
+
+bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
+    if (stream.result != status::ok || stream.next_frame == stream.frame_count) {
+        return false;
+    }
+    std::size_t j = stream.next_frame % block_length;
+    if (j == 0 && decode_mym_block(stream) != status::ok) {
+        return false;
+    }
+    for (unsigned r = 0; r < register_count; ++r) {
+        registers[r] = stream.block[r][j];
+    }
+    ++stream.next_frame;
+    return true;
+}
+
+}  // namespace tonvert

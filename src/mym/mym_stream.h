@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../core/byte_streams.h"
+#include "../core/register_streams.h"
+#include "../core/registers.h"
+#include "../core/status.h"
+#include "bit_reader.h"
+
+namespace tonvert {
+
+// A MYM tune read frame by frame, in a state of fixed size that the caller places where it likes:
+// static, on the stack or inside a record of its own. Nothing is allocated and nothing global is
+// kept, so streams on different threads never meet.
+//
+// The format needs no more room than one block: a copy reaches at most 128 frames back, so while
+// a block is decoded the previous one is all that it can copy from. Each register keeps the 128
+// frames of one block; frame j of a block is written over frame j of the block before, which no
+// later copy of the block can reach. A copy that runs past its block's end is not stored beyond
+// it, since the next block rewrites those frames, but it leaves the last value exactly as though
+// it were.
+struct mym_stream {
+    // The block decoded last: block[r][j] is register r in the block's frame j.
+    std::uint8_t block[register_count][block_length];
+    // Each register's value most recently placed by a new value or a copy; 0 at the start.
+    std::uint8_t last_value[register_count];
+    status result;  // status::ok, or the failure that ended the stream, opening it included
+    std::uint32_t frame_count;
+    std::uint32_t blocks_decoded;
+    std::uint32_t next_frame;  // how many frames next_mym_frame has given
+    bit_reader reader;
+};
+
+// The state is small enough for an audio thread's stack or an embedded device.
+inline constexpr std::size_t mym_stream_size_limit = 2048;
+static_assert(sizeof(mym_stream) <= mym_stream_size_limit);
+
+// Opens a tune read from `source` from its next byte: reads the 2-byte header and nothing more.
+// Returns status::source_read_failed, which every later call gives too, when the source gives
+// fewer than 2 bytes or fails first; status::ok otherwise. The source must stay usable while the
+// stream is read, and stays the caller's to close. Costs no heap and under 100 bytes of stack.
+status open_mym_stream(mym_stream& stream, byte_source source);
+
+// Opens the tune in the `size` bytes at `data`, which are read in place, never copied, and must
+// stay there while the stream is read. Returns as open_mym_stream does; data may be null when size
+// is 0.
+status open_mym_stream(mym_stream& stream, const std::uint8_t* data, std::size_t size);
+
+// The frame count from the header of an opened stream; 0 when opening failed.
+std::size_t mym_frame_count(const mym_stream& stream);
+
+// Puts the next frame's 14 register values, R0's first, at `registers` and returns true. Returns
+// false, changing nothing, once there is no next frame: after the last frame, stream.result being
+// status::ok, or when the stream failed, stream.result being the failure (as for decode_mym:
+// status::source_read_failed or status::source_corrupt). Decodes a block every 128 frames, and
+// gives no frame of a block until it is decoded whole, so a failure comes before any frame of its
+// block. Reads and writes only inside the stream, `registers` and the bytes it reads, whatever
+// they hold. Costs no heap and under 256 bytes of stack.
+bool next_mym_frame(mym_stream& stream, std::uint8_t* registers);
+
+// Decodes the tune's next block into stream.block: the first after opening, then each one after.
+// Returns status::ok, or the failure, which it also keeps in stream.result and returns from then
+// on. next_mym_frame calls it when it needs a block; whoever takes the tune a block at a time, as
+// decode_mym does, calls it instead of next_mym_frame, once for each of the
+// ceil(frame_count / 128) blocks. Costs as next_mym_frame does.
+status decode_mym_block(mym_stream& stream);
+
+}  // namespace tonvert
