@@ -51,9 +51,10 @@ status convert(const run_settings& settings) {
     if (source == nullptr) {
         return status::source_open_failed;
     }
-    // Both files are read and written in 64 KiB pieces through buffers of the decoder's and the
-    // writer's own; stdio's buffer would only split each piece into two system calls.
-    (void)std::setvbuf(source, nullptr, _IONBF, 0);
+    // The decoder reads a little at a time, so stdio reads the source in 64 KiB pieces for it. The
+    // destination is written in 64 KiB pieces through the writer's own buffer; stdio's buffer would
+    // only split each piece into two system calls.
+    (void)std::setvbuf(source, nullptr, _IOFBF, std::size_t{64} * 1024);
     status decoded = decode_mym(file_source(source), streams, allocate_mapped);
     (void)std::fclose(source);  // it was only read, so a failed close loses nothing
     if (decoded != status::ok) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tonvert {
@@ -25,32 +27,52 @@ TEST(bit_reader, reads_fields_most_significant_bit_first) {
         {"an empty source reads as 1 bits", {}, {8, 7}, {0xFF, 0x7F}},
     };
     for (const bit_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        memory_bytes bytes{c.bytes.data(), c.bytes.size()};
-        bit_reader reader;
-        start_bit_reader(reader, memory_source(bytes));
-        for (std::size_t i = 0; i < c.widths.size(); ++i) {
-            EXPECT_EQ(read_bits(reader, c.widths[i]), c.expected[i]) << "read " << i;
+        for (bool in_place : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (in_place ? ", in place" : ", from a source"));
+            // Exactly as large as the bytes, so that reading past them is seen by the sanitizers.
+            std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[c.bytes.size()]);
+            std::copy(c.bytes.begin(), c.bytes.end(), data.get());
+            memory_bytes bytes{data.get(), c.bytes.size()};
+            std::uint8_t buffer[min_bit_reader_buffer];
+            bit_reader reader;
+            if (in_place) {
+                start_bit_reader(reader, data.get(), c.bytes.size(), buffer, sizeof buffer);
+            } else {
+                start_bit_reader(reader, memory_source(bytes), buffer, sizeof buffer);
+            }
+            for (std::size_t i = 0; i < c.widths.size(); ++i) {
+                EXPECT_EQ(read_bits(reader, c.widths[i]), c.expected[i]) << "read " << i;
+            }
+            EXPECT_FALSE(reader.failed);
         }
-        EXPECT_FALSE(reader.failed);
     }
 }
 
 TEST(bit_reader, reads_across_buffer_refills) {
-    // More bytes than one buffer holds, each its own index, read back in 8- and 1-bit pieces.
-    std::vector<std::uint8_t> data(3 * sizeof(bit_reader::buffer) + 5);
+    // More bytes than the buffer holds, each its own index, read back in 8- and 1-bit pieces, from
+    // a source and in place: where the bytes in memory run out, their last few are read from the
+    // buffer.
+    std::uint8_t buffer[3 * min_bit_reader_buffer];
+    std::vector<std::uint8_t> data(5 * sizeof buffer + 5);
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<std::uint8_t>(i * 7);
     }
-    memory_bytes bytes{data.data(), data.size()};
-    bit_reader reader;
-    start_bit_reader(reader, memory_source(bytes));
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        unsigned value =
-            i % 2 ? read_bits(reader, 8) : (read_bits(reader, 5) << 3) | read_bits(reader, 3);
-        ASSERT_EQ(value, data[i]) << "byte " << i;
+    for (bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "in place" : "from a source");
+        memory_bytes bytes{data.data(), data.size()};
+        bit_reader reader;
+        if (in_place) {
+            start_bit_reader(reader, data.data(), data.size(), buffer, sizeof buffer);
+        } else {
+            start_bit_reader(reader, memory_source(bytes), buffer, sizeof buffer);
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            unsigned value =
+                i % 2 ? read_bits(reader, 8) : (read_bits(reader, 5) << 3) | read_bits(reader, 3);
+            ASSERT_EQ(value, data[i]) << "byte " << i;
+        }
+        EXPECT_EQ(read_bits(reader, 8), 0xFFu);
     }
-    EXPECT_EQ(read_bits(reader, 8), 0xFFu);
 }
 
 TEST(bit_reader, reads_a_source_that_gives_a_few_bytes_at_a_time) {
@@ -76,8 +98,9 @@ TEST(bit_reader, reads_a_source_that_gives_a_few_bytes_at_a_time) {
     auto bit_at = [&](std::size_t bit) {
         return bit / 8 < data.size() ? (data[bit / 8] >> (7 - bit % 8)) & 1u : 1u;
     };
+    std::uint8_t buffer[64];
     bit_reader reader;
-    start_bit_reader(reader, source);
+    start_bit_reader(reader, source, buffer, sizeof buffer);
     std::size_t bit = 0;
     for (unsigned width = 1; bit < data.size() * 8 + 100; width = width % 32 + 1) {
         unsigned expected = 0;
@@ -90,8 +113,9 @@ TEST(bit_reader, reads_a_source_that_gives_a_few_bytes_at_a_time) {
 TEST(bit_reader, read_error_marks_reader_failed_and_reads_as_1_bits) {
     byte_source failing{nullptr,
                         [](void*, std::uint8_t*, std::size_t) -> std::ptrdiff_t { return -1; }};
+    std::uint8_t buffer[min_bit_reader_buffer];
     bit_reader reader;
-    start_bit_reader(reader, failing);
+    start_bit_reader(reader, failing, buffer, sizeof buffer);
     EXPECT_EQ(read_bits(reader, 8), 0xFFu);
     EXPECT_TRUE(reader.failed);
 }

@@ -245,38 +245,6 @@ TEST(decode_mym, each_failed_allocation_reports_out_of_memory_before_any_stream_
     }
 }
 
-// Random bytes, often biased towards 1 bits so that long runs of new values and copies occur, or
-// a random encoding of a random tune, cut short or with a few bits flipped.
-std::vector<std::uint8_t> random_input(std::mt19937& random, std::size_t frame_count) {
-    std::vector<std::uint8_t> file;
-    switch (random() % 4) {
-    case 0: {
-        file.resize(2 + random() % (frame_count * 12 + 1));
-        unsigned bias = random() % 4;
-        for (std::uint8_t& byte : file) {
-            byte = static_cast<std::uint8_t>(random());
-            for (unsigned k = 0; k < bias; ++k) byte |= static_cast<std::uint8_t>(random());
-        }
-        file[0] = static_cast<std::uint8_t>(frame_count & 0xFF);
-        file[1] = static_cast<std::uint8_t>(frame_count >> 8);
-        return file;
-    }
-    default: {
-        code_counts counts;
-        file = encode_mym_randomly(random_tune(frame_count, random), random, counts);
-        if (random() % 2 == 0) {
-            file.resize(2 + random() % (file.size() - 1));
-        } else {
-            for (int k = 0; k < 3 && file.size() > 2; ++k) {
-                file[2 + random() % (file.size() - 2)] ^=
-                    static_cast<std::uint8_t>(1u << (random() % 8));
-            }
-        }
-        return file;
-    }
-    }
-}
-
 // Hands its bytes over in pieces of random sizes, from one byte to more than a buffer's worth.
 struct ragged_source {
     const std::vector<std::uint8_t>& file;
@@ -289,7 +257,7 @@ TEST(decode_mym, agrees_with_the_rules_read_bit_by_bit_on_any_input) {
     for (unsigned seed = first_seed; seed < first_seed + 1500; ++seed) {
         std::mt19937 random(seed);
         std::size_t frame_count = seed % 100 == 0 ? 60000 + random() % 5536 : random() % 700;
-        std::vector<std::uint8_t> file = random_input(random, frame_count);
+        std::vector<std::uint8_t> file = random_mym_input(random, frame_count);
         tune_values expected;
         status expected_result = reference_decode(file, expected);
 

@@ -270,4 +270,34 @@ std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19
     return mym_file(frame_count, encoder);
 }
 
+std::vector<std::uint8_t> random_mym_input(std::mt19937& random, std::size_t frame_count) {
+    std::vector<std::uint8_t> file;
+    switch (random() % 4) {
+    case 0: {
+        file.resize(2 + random() % (frame_count * 12 + 1));
+        unsigned bias = random() % 4;
+        for (std::uint8_t& byte : file) {
+            byte = static_cast<std::uint8_t>(random());
+            for (unsigned k = 0; k < bias; ++k) byte |= static_cast<std::uint8_t>(random());
+        }
+        file[0] = static_cast<std::uint8_t>(frame_count & 0xFF);
+        file[1] = static_cast<std::uint8_t>(frame_count >> 8);
+        return file;
+    }
+    default: {
+        code_counts counts;
+        file = encode_mym_randomly(random_tune(frame_count, random), random, counts);
+        if (random() % 2 == 0) {
+            file.resize(2 + random() % (file.size() - 1));
+        } else {
+            for (int k = 0; k < 3 && file.size() > 2; ++k) {
+                file[2 + random() % (file.size() - 2)] ^=
+                    static_cast<std::uint8_t>(1u << (random() % 8));
+            }
+        }
+        return file;
+    }
+    }
+}
+
 }  // namespace tonvert

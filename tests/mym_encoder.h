@@ -70,4 +70,9 @@ struct code_counts {
 std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19937& random,
                                               code_counts& counts);
 
+// Input for a decoder to fail on, if it can: random bytes, often biased towards 1 bits so that
+// long runs of new values and copies occur, or a random encoding of a random tune, cut short or
+// with a few bits flipped. The header says frame_count frames.
+std::vector<std::uint8_t> random_mym_input(std::mt19937& random, std::size_t frame_count);
+
 }  // namespace tonvert

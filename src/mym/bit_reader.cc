@@ -16,24 +16,26 @@ void read_from(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-void start_bit_reader(bit_reader& reader, byte_source source) {
+void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buffer,
+                      std::size_t buffer_size) {
     reader.source = source;
+    reader.buffer = buffer;
+    reader.buffer_size = buffer_size;
     reader.ended = false;
     reader.failed = false;
     reader.bytes_before_start = 0;
     reader.source_bytes = 0;
-    read_from(reader, reader.buffer, 0);
+    read_from(reader, buffer, 0);
     // Nothing loaded yet: all 64 bits count as read, and the first top-up fills the buffer.
     reader.cursor.used = 64;
     reader.cursor.bits = 0;
 }
 
-void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
+void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size,
+                      std::uint8_t* buffer, std::size_t buffer_size) {
     // No source: the bytes in memory are all there are.
-    reader.source = {nullptr, nullptr};
+    start_bit_reader(reader, {nullptr, nullptr}, buffer, buffer_size);
     reader.ended = true;
-    reader.failed = false;
-    reader.bytes_before_start = 0;
     reader.source_bytes = size;
     read_from(reader, data, size);
     reader.cursor.used = 0;
@@ -56,7 +58,7 @@ void refill_bit_reader(bit_reader& reader) {
     while (kept < 8) {
         if (!reader.ended) {
             std::ptrdiff_t got = reader.source.read(reader.source.context, reader.buffer + kept,
-                                                    sizeof reader.buffer - kept);
+                                                    reader.buffer_size - kept);
             if (got > 0) {
                 kept += static_cast<std::size_t>(got);
                 continue;
@@ -65,8 +67,8 @@ void refill_bit_reader(bit_reader& reader) {
             reader.ended = true;
             reader.source_bytes = reader.bytes_before_start + kept;
         }
-        std::memset(reader.buffer + kept, 0xFF, sizeof reader.buffer - kept);
-        kept = sizeof reader.buffer;
+        std::memset(reader.buffer + kept, 0xFF, reader.buffer_size - kept);
+        kept = reader.buffer_size;
     }
     read_from(reader, reader.buffer, kept);
     cursor.used %= 8;

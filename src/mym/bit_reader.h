@@ -14,7 +14,7 @@ struct bit_cursor {
     std::uint64_t bits = 0;
     unsigned used = 64;  // how many of the loaded bits are read: the first 64 - used of `bits` are
                          // the next ones of the stream, the rest are not
-    const std::uint8_t* next = nullptr;  // where among the bytes being read the bits were loaded from
+    const std::uint8_t* next = nullptr;  // where among the bytes read the bits were loaded from
     // Eight bytes can be loaded from anywhere before this: it is 7 bytes short of the end of the
     // bytes being read, or their start while there are fewer than 7.
     const std::uint8_t* load_end = nullptr;
@@ -22,29 +22,35 @@ struct bit_cursor {
 
 // Reads a stream of bits, most significant bit of each byte first, with no alignment anywhere.
 // The bytes are read where they are: in the caller's memory when the whole stream is there, or else
-// in the reader's own small buffer, which is filled from the source as it runs out; they are loaded
-// into the cursor eight at a time. Once the source has ended, or failed, every further byte reads
-// as 0xFF: a stream cut short decodes as if its end were all 1 bits. Reading from its buffer, the
-// reader points into itself, so a copy of it must not be read.
+// in a buffer that the reader is given, which it fills from the source as it runs out; they are
+// loaded into the cursor eight at a time. Once the source has ended, or failed, every further byte
+// reads as 0xFF: a stream cut short decodes as if its end were all 1 bits.
 struct bit_reader {
     byte_source source;
     bit_cursor cursor;
     const std::uint8_t* start = nullptr;  // the first of the bytes being read
     const std::uint8_t* end = nullptr;    // the end of them
+    std::uint8_t* buffer = nullptr;
+    std::size_t buffer_size = 0;
     bool ended = false;   // the source has no more bytes; the buffer is filled up with 0xFF
     bool failed = false;  // the source reported a read error
     std::uint64_t bytes_before_start = 0;  // how many stream bytes came before `start`
     std::uint64_t source_bytes = 0;        // once ended, how many bytes the source gave
-    // Small, as the reader is part of a streaming decoder's state; a source that reads files
-    // buffers on its own side, so that each of these refills costs a copy, not a system call.
-    std::uint8_t buffer[128];
 };
 
-// Starts reading `source` from its next byte.
-void start_bit_reader(bit_reader& reader, byte_source source);
+// The smallest buffer a reader can be given: room for the eight bytes of a load and more.
+inline constexpr std::size_t min_bit_reader_buffer = 16;
 
-// Starts reading the `size` bytes at `data`, in place; they must stay there while they are read.
-void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size);
+// Starts reading `source` from its next byte through the buffer of `buffer_size` bytes, at least
+// min_bit_reader_buffer, at `buffer`, which must stay while the reader is used. Every refill of the
+// buffer is a read of the source, so a larger buffer makes fewer of them.
+void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buffer,
+                      std::size_t buffer_size);
+
+// Starts reading the `size` bytes at `data` in place, which must stay there while they are read;
+// only their last seven bytes are copied, to the buffer at `buffer`, as start_bit_reader's.
+void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size,
+                      std::uint8_t* buffer, std::size_t buffer_size);
 
 // Loads the cursor where fewer than eight bytes are left to read where they are: moves them to the
 // front of the buffer and fills the rest from the source. Out of line, since it runs once a buffer.

@@ -7,8 +7,12 @@
 namespace tonvert {
 
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {
+    // Through a buffer twelve times the stream's own, the source is called a twelfth as often,
+    // which matters for the largest tunes; with the stream, the stack stays under 4 KiB.
     mym_stream stream;
-    if (status opened = open_mym_stream(stream, source); opened != status::ok) {
+    std::uint8_t buffer[1536];
+    if (status opened = open_mym_stream(stream, source, buffer, sizeof buffer);
+        opened != status::ok) {
         return opened;
     }
     if (status result = allocate_register_streams(streams, mym_frame_count(stream), allocate);

@@ -26,11 +26,14 @@ struct mym_stream {
     std::uint8_t block[register_count][block_length];
     // Each register's value most recently placed by a new value or a copy; 0 at the start.
     std::uint8_t last_value[register_count];
-    status result;  // status::ok, or the failure that ended the stream, opening it included
-    std::uint32_t frame_count;
-    std::uint32_t blocks_decoded;
-    std::uint32_t next_frame;  // how many frames next_mym_frame has given
+    std::uint16_t frame_count;
+    std::uint16_t blocks_decoded;
+    std::uint16_t next_frame;  // how many frames next_mym_frame has given
+    status result;             // status::ok, or the failure that ended the stream, opening included
     bit_reader reader;
+    // Where the reader keeps what it reads from a source, unless it was given a buffer of the
+    // caller's; it points here, so a stream must not be copied once it is open.
+    std::uint8_t buffer[128];
 };
 
 // The state is small enough for an audio thread's stack or an embedded device.
@@ -42,6 +45,12 @@ static_assert(sizeof(mym_stream) <= mym_stream_size_limit);
 // fewer than 2 bytes or fails first; status::ok otherwise. The source must stay usable while the
 // stream is read, and stays the caller's to close. Costs no heap and under 100 bytes of stack.
 status open_mym_stream(mym_stream& stream, byte_source source);
+
+// open_mym_stream reading the source through the caller's buffer of `buffer_size` bytes, at least
+// min_bit_reader_buffer, at `buffer`, rather than the stream's own 128 bytes: a larger buffer
+// makes fewer reads of the source. The buffer must stay while the stream is read.
+status open_mym_stream(mym_stream& stream, byte_source source, std::uint8_t* buffer,
+                       std::size_t buffer_size);
 
 // Opens the tune in the `size` bytes at `data`, which are read in place, never copied, and must
 // stay there while the stream is read. Returns as open_mym_stream does; data may be null when size
