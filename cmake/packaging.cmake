@@ -1,21 +1,87 @@
-# The Debian packages that `cpack -G DEB` makes of the installed components.
-set(TONVERT_PACKAGE_MAINTAINER "tonvert developers <tonvert@invalid>" CACHE STRING
-    "The Maintainer field of the Debian packages")
+# The Debian packages that `cpack -G DEB` makes of the installed components: tonvert (component
+# `program`: the command and its manual page), libtonvert1 (`runtime`: the shared library, when the
+# build has one) and libtonvert-dev (`development`: what a program needs to build against the
+# library). The `package` preset builds what they hold: there the program is linked dynamically
+# against libc alone, as Debian expects of a packaged program, and hardened the way Debian hardens
+# its own packages; the default build links it statically for a faster start.
+
+set(TONVERT_PACKAGE_MAINTAINER "" CACHE STRING
+    "The Maintainer of the Debian packages, \"Name <address>\"; cpack stops without one")
 set(CPACK_PACKAGE_CONTACT "${TONVERT_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# Checked when cpack starts, not here: a build that makes no packages needs no maintainer.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/check_package_settings.cmake)
+set(CPACK_TONVERT_STATIC_PROGRAM ${TONVERT_STATIC_PROGRAM})
+
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_manual_pages.cmake)
+
+# Each package's description below starts with its own one-line synopsis; left set, the project's
+# description would be put in front of every one of them.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+set(tonvert_about_library
+    "It decodes tunes for the AY-3-8910 family of sound chips (the YM2149 among\n\
+them) from the compressed MYM format, writes them as uncompressed PSG files\n\
+and moves them to a chip with another clock.")
+
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME tonvert)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION sound)
-set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
-    "tonvert expands tunes for the AY-3-8910 family of sound chips from the compressed MYM format \
-into the uncompressed PSG format, and can move them to a chip with another clock. This package \
-holds the command and its manual page.")
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "convert MYM chip-music register logs to PSG files\n\
+tonvert expands tunes for the AY-3-8910 family of sound chips (the YM2149\n\
+among them) from the compressed MYM format into the uncompressed PSG format,\n\
+and can move a tune to a chip with another clock so that it keeps its pitch.\n\
+\n\
+This package holds the command and its manual page.")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtonvert1)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "chip-music converter library of tonvert - shared library\n\
+${tonvert_about_library}\n\
+\n\
+This package holds the shared library, which the programs built with it load.")
+
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtonvert-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-    "The MYM decoder, the PSG writer and the clock rescaler of tonvert as a static C++ library, \
-with its headers and the CMake package that find_package(tonvert) reads.")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "chip-music converter library of tonvert - development files\n\
+${tonvert_about_library}\n\
+\n\
+This package holds the headers, the static library and the CMake package that\n\
+find_package(tonvert) reads.")
+get_cmake_property(tonvert_components COMPONENTS)
+if(runtime IN_LIST tonvert_components)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtonvert1 (= ${PROJECT_VERSION})")
+endif()
+
+# Every package carries the licence, in Debian's machine-readable copyright format, and the
+# changelog, in Debian's format; cmake/add_debian_files.cmake puts them into the staged packages.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" ignored "${licence}")
+set(licence_holders "${CMAKE_MATCH_1}")
+string(FIND "${licence}" "Permission is hereby granted" grant_start)
+string(SUBSTRING "${licence}" ${grant_start} -1 licence_grant)
+# The format indents the licence's text by one space and writes its empty lines as " .".
+string(STRIP "${licence_grant}" licence_grant)
+string(REPLACE "\n" "\n " licence_grant "${licence_grant}")
+string(REPLACE "\n \n" "\n .\n" licence_grant "${licence_grant}")
+file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: ${licence_holders}
+Comment: Expat is the name Debian gives to the most common MIT licence.
+License: Expat
+ ${licence_grant}
+")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+               ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+set(CPACK_TONVERT_DEBIAN_FILES ${PROJECT_BINARY_DIR}/debian/copyright
+                               ${PROJECT_BINARY_DIR}/debian/changelog)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_manual_pages.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/add_debian_files.cmake)
 include(CPack)

@@ -33,7 +33,7 @@ status parse_run_settings(int argument_count, const char* const* arguments,
 void* allocate_mapped(std::size_t size) {
     void* array = std::malloc(size);
 #ifdef MADV_POPULATE_WRITE
-    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     // madvise takes whole pages: those from the first that starts inside the array on.
     std::size_t before_first_page = (page - reinterpret_cast<std::uintptr_t>(array) % page) % page;
     std::size_t whole_pages = size > before_first_page ? (size - before_first_page) / page : 0;

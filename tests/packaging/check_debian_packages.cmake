@@ -1,62 +1,188 @@
-# Builds the Debian packages into a fresh folder and checks what each one holds and says about
-# itself: the program's package holds exactly the command and its compressed manual page, the
-# library's the archive, the umbrella header and the CMake package files.
-#   cmake -D CPACK=... -D CPACK_CONFIG=... -D CONFIG=... -D WORK_DIR=... -D VERSION=...
-#         -D MANUAL=<the built page> -P check_debian_packages.cmake
-find_program(DPKG_DEB dpkg-deb)
-find_program(FILE_COMMAND file)
-if(NOT DPKG_DEB OR NOT FILE_COMMAND)
-  message("Skipped: cpack's Debian packages need dpkg-deb and file")
+# Builds the source with the `package` preset in a fresh folder, makes its Debian packages and
+# checks them: one package a component, each with its maintainer, its own synopsis, lines that fit
+# 80 columns, the licence and the changelog; the program linked against libc alone; and nothing at
+# all from lintian.
+#   cmake -D SOURCE_DIR=... -D WORK_DIR=... -D VERSION=... -D MAINTAINER=... -D SANITIZED=...
+#         -P check_debian_packages.cmake
+cmake_minimum_required(VERSION 3.25)
+if(SANITIZED)
+  message("Skipped: the packages are built without the sanitizers, so the test preset's run "
+          "checks them")
   return()
 endif()
+if(NOT MAINTAINER)
+  message("Skipped: no maintainer for the packages; configure with "
+          "-DTONVERT_PACKAGE_MAINTAINER=\"Name <address>\", or set TONVERT_PACKAGE_MAINTAINER for "
+          "the test preset, to build and check them")
+  return()
+endif()
+# Asked for packages, the test fails rather than skips when a tool is missing.
+foreach(tool dpkg-deb dpkg-shlibdeps file lintian readelf)
+  string(MAKE_C_IDENTIFIER ${tool} variable)
+  find_program(${variable} ${tool})
+  if(NOT ${variable})
+    message(FATAL_ERROR "${tool} is missing: tools/install-packages test packaging installs it")
+  endif()
+endforeach()
 
 function(run output)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
   set(${output} "${out}" PARENT_SCOPE)
 endfunction()
 
-# Checks the control fields of the package `name` and that it holds the paths that follow (without
-# the leading ./); sets `deb` to the package's file.
-function(check_package deb name)
-  file(GLOB found "${WORK_DIR}/${name}_${VERSION}_*.deb")
-  list(LENGTH found count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "Not one package ${name}_${VERSION}_*.deb in ${WORK_DIR}: ${found}")
-  endif()
-  run(fields ${DPKG_DEB} --field ${found} Package Version Maintainer Description)
-  foreach(field "Package: ${name}\n" "Version: ${VERSION}\n" "Maintainer: [^\n]"
-                "Description: [^\n]")
-    if(NOT fields MATCHES "${field}")
-      message(FATAL_ERROR "${name}: no field \"${field}\" in\n${fields}")
-    endif()
-  endforeach()
-  run(listing ${DPKG_DEB} --contents ${found})
-  foreach(path IN LISTS ARGN)
-    string(FIND "${listing}" " ./${path}\n" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "${name} does not hold ${path}:\n${listing}")
-    endif()
-  endforeach()
-  set(${deb} ${found} PARENT_SCOPE)
+function(fail package what)
+  message(FATAL_ERROR "${package}: ${what}")
 endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-run(ignored ${CPACK} -G DEB --config "${CPACK_CONFIG}" -C "${CONFIG}" -B "${WORK_DIR}")
+set(build "${WORK_DIR}/build")
+run(ignored ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" --preset package
+    "-DTONVERT_PACKAGE_MAINTAINER=${MAINTAINER}")
+run(ignored ${CMAKE_COMMAND} --build "${build}")
+run(ignored ${CMAKE_CPACK_COMMAND} -G DEB --config "${build}/CPackConfig.cmake" -B "${WORK_DIR}")
+# The components and their packages' names, as cpack saw them.
+include("${build}/CPackConfig.cmake")
 
-check_package(program_deb tonvert usr/bin/tonvert usr/share/man/man1/tonvert.1.gz)
-run(listing ${DPKG_DEB} --contents ${program_deb})
-string(REGEX MATCHALL "\n-[^\n]*" files "\n${listing}")
-list(LENGTH files count)
-if(NOT count EQUAL 2)
-  message(FATAL_ERROR "tonvert holds more than the command and its page:\n${listing}")
+file(READ "${SOURCE_DIR}/LICENSE" licence)
+string(REGEX MATCH "Permission is hereby granted.*" licence_grant "${licence}")
+string(STRIP "${licence_grant}" licence_grant)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" ignored "${licence}")
+set(licence_holders "${CMAKE_MATCH_1}")
+
+# Checks what every package must have and extracts it into WORK_DIR/<package>; sets `listing` to
+# the paths of its files and `depends` to its Depends field.
+set(synopses "")
+function(check_package package)
+  file(GLOB deb "${WORK_DIR}/${package}_${VERSION}_*.deb")
+  list(LENGTH deb count)
+  if(NOT count EQUAL 1)
+    fail(${package} "not one file ${package}_${VERSION}_*.deb in ${WORK_DIR}: ${deb}")
+  endif()
+  foreach(field Package Version Maintainer Depends)
+    run(value ${dpkg_deb} --field ${deb} ${field})
+    string(STRIP "${value}" ${field})
+  endforeach()
+  if(NOT Package STREQUAL package OR NOT Version STREQUAL VERSION OR
+     NOT Maintainer STREQUAL MAINTAINER)
+    fail(${package} "it says it is ${Package} ${Version} by ${Maintainer}")
+  endif()
+
+  run(description ${dpkg_deb} --field ${deb} Description)
+  string(REGEX MATCH "^[^\n]*" synopsis "${description}")
+  if(synopsis IN_LIST synopses)
+    fail(${package} "another package has the synopsis \"${synopsis}\" too")
+  endif()
+  set(synopses ${synopses} "${synopsis}" PARENT_SCOPE)
+  string(REPLACE "\n" ";" lines "${description}")
+  list(LENGTH lines count)
+  if(count LESS 3)
+    fail(${package} "no extended description:\n${description}")
+  endif()
+  foreach(line IN LISTS lines)
+    string(LENGTH "${line}" columns)
+    if(columns GREATER_EQUAL 80)
+      fail(${package} "a line of its description takes ${columns} columns:\n${line}")
+    endif()
+  endforeach()
+
+  run(contents ${dpkg_deb} --contents ${deb})
+  string(REGEX MATCHALL "\n-[^\n]* \\./[^\n]*" files "\n${contents}")
+  list(TRANSFORM files REPLACE ".* \\./" "")
+  set(extracted "${WORK_DIR}/${package}")
+  run(ignored ${dpkg_deb} --extract ${deb} "${extracted}")
+
+  # The licence, in Debian's machine-readable format: the same text as LICENSE's.
+  set(doc "${extracted}/usr/share/doc/${package}")
+  file(READ "${doc}/copyright" copyright)
+  string(REGEX REPLACE "\n \\.\n" "\n\n" copyright_text "${copyright}")
+  string(REPLACE "\n " "\n" copyright_text "${copyright_text}")
+  string(FIND "${copyright_text}" "\n${licence_grant}\n" at)
+  if(NOT copyright MATCHES "^Format: " OR NOT copyright MATCHES "\nCopyright: ${licence_holders}\n"
+     OR at EQUAL -1)
+    fail(${package} "its copyright file does not hold LICENSE:\n${copyright}")
+  endif()
+  # The changelog's newest entry is this version's, by this maintainer.
+  run(changelog gzip -dc "${doc}/changelog.gz")
+  string(REGEX MATCH "\n -- [^\n]*" trailer "${changelog}")
+  if(NOT changelog MATCHES "^tonvert \\(${VERSION}\\) " OR
+     NOT trailer MATCHES "^\n -- ${MAINTAINER}  ")
+    fail(${package} "the changelog's first entry is not version ${VERSION} by the maintainer:\n"
+                    "${changelog}")
+  endif()
+
+  set(listing ${files} PARENT_SCOPE)
+  set(depends "${Depends}" PARENT_SCOPE)
+endfunction()
+
+# `paths` must be among the package's files.
+function(check_holds package listing)
+  foreach(path IN LISTS ARGN)
+    if(NOT path IN_LIST listing)
+      fail(${package} "it does not hold ${path}: ${listing}")
+    endif()
+  endforeach()
+endfunction()
+
+# The shared libraries the file `path` loads.
+function(needed_libraries output path)
+  run(dynamic ${readelf} --dynamic "${path}")
+  string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${dynamic}")
+  list(TRANSFORM needed REPLACE "Shared library: \\[(.*)\\]" "\\1")
+  set(${output} "${needed}" PARENT_SCOPE)
+endfunction()
+
+set(docs_of_tonvert usr/share/doc/tonvert/copyright usr/share/doc/tonvert/changelog.gz)
+check_package(tonvert)
+set(program_files usr/bin/tonvert usr/share/man/man1/tonvert.1.gz ${docs_of_tonvert})
+list(SORT listing)
+list(SORT program_files)
+if(NOT listing STREQUAL program_files)
+  fail(tonvert "it holds ${listing}, not ${program_files}")
 endif()
-run(ignored ${DPKG_DEB} --extract ${program_deb} "${WORK_DIR}/program")
-run(page gzip -dc "${WORK_DIR}/program/usr/share/man/man1/tonvert.1.gz")
-file(READ "${MANUAL}" built_page)
+needed_libraries(needed "${WORK_DIR}/tonvert/usr/bin/tonvert")
+if(NOT needed STREQUAL "libc.so.6")
+  fail(tonvert "the program loads ${needed}, not libc.so.6 alone")
+endif()
+run(page gzip -dc "${WORK_DIR}/tonvert/usr/share/man/man1/tonvert.1.gz")
+file(READ "${build}/man/tonvert.1" built_page)
 if(NOT page STREQUAL built_page)
-  message(FATAL_ERROR "The packaged manual page is not the built one")
+  fail(tonvert "its manual page is not the built one")
 endif()
 
-check_package(ignored libtonvert-dev usr/lib/libtonvert.a usr/include/tonvert/tonvert.hpp
-              usr/lib/cmake/tonvert/tonvertConfig.cmake
-              usr/lib/cmake/tonvert/tonvertConfigVersion.cmake)
+check_package(libtonvert-dev)
+check_holds(libtonvert-dev "${listing}" usr/lib/libtonvert.a
+            usr/lib/cmake/tonvert/tonvertConfig.cmake
+            usr/lib/cmake/tonvert/tonvertConfigVersion.cmake)
+list(FILTER listing INCLUDE REGEX "^usr/include/tonvert/.*\\.h")
+if(NOT listing)
+  fail(libtonvert-dev "it holds no headers in usr/include/tonvert/")
+endif()
+set(packages tonvert libtonvert-dev)
+
+if(runtime IN_LIST CPACK_COMPONENTS_ALL)
+  if(NOT depends STREQUAL "libtonvert1 (= ${VERSION})")
+    fail(libtonvert-dev "it depends on \"${depends}\", not on libtonvert1 of its own version")
+  endif()
+  check_package(libtonvert1)
+  check_holds(libtonvert1 "${listing}" usr/lib/libtonvert.so.1)
+  needed_libraries(needed "${WORK_DIR}/libtonvert1/usr/lib/libtonvert.so.1")
+  if(needed MATCHES "libstdc\\+\\+")
+    fail(libtonvert1 "the library loads libstdc++: ${needed}")
+  endif()
+  list(APPEND packages libtonvert1)
+endif()
+
+# One package a component, and no other.
+file(GLOB debs "${WORK_DIR}/*.deb")
+list(LENGTH debs count)
+list(LENGTH packages expected)
+if(NOT count EQUAL expected)
+  message(FATAL_ERROR "cpack made ${debs}, not one package of each of ${packages}")
+endif()
+
+# Errors and warnings alike fail; lintian's informational tags are left out, as by default.
+execute_process(COMMAND ${lintian} --allow-root ${debs}
+                RESULT_VARIABLE result OUTPUT_VARIABLE findings ERROR_VARIABLE findings)
+if(NOT result EQUAL 0 OR NOT findings STREQUAL "")
+  message(FATAL_ERROR "lintian exits with ${result} on ${debs}:\n${findings}")
+endif()

@@ -1,0 +1,12 @@
+# Read by cpack before it makes any package (CPACK_PROJECT_CONFIG_FILE): stops it where the build
+# cannot make packages fit to hand out.
+if(NOT CPACK_PACKAGE_CONTACT)
+  message(FATAL_ERROR "The packages need a maintainer: set TONVERT_PACKAGE_MAINTAINER=\"Name "
+                      "<address>\" in the environment of `cmake --workflow --preset package`, or "
+                      "configure the build with -DTONVERT_PACKAGE_MAINTAINER=\"Name <address>\".")
+endif()
+if(CPACK_TONVERT_STATIC_PROGRAM)
+  message(FATAL_ERROR "The packages need the program linked dynamically against libc alone: "
+                      "make them from the `package` preset's build, with "
+                      "`cmake --workflow --preset package`.")
+endif()
