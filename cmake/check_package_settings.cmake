@@ -1,5 +1,9 @@
 # Read by cpack before it makes any package (CPACK_PROJECT_CONFIG_FILE): stops it where the build
 # cannot make packages fit to hand out.
+# The Windows .zip names no maintainer, and holds the program linked statically.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 if(NOT CPACK_PACKAGE_CONTACT)
   message(FATAL_ERROR "The packages need a maintainer: set TONVERT_PACKAGE_MAINTAINER=\"Name "
                       "<address>\" in the environment of `cmake --workflow --preset package`, or "

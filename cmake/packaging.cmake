@@ -84,4 +84,15 @@ set(CPACK_TONVERT_DEBIAN_FILES ${PROJECT_BINARY_DIR}/debian/copyright
                                ${PROJECT_BINARY_DIR}/debian/changelog)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_manual_pages.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/add_debian_files.cmake)
+
+# On Windows, `cpack` makes a .zip of the program with its licence and README.
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT program)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT program)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL program)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()
 include(CPack)

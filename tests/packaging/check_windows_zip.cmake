@@ -1,0 +1,32 @@
+# Makes the Windows .zip in a fresh folder, checks that it holds exactly the program, its licence
+# and its README in one top folder, and runs the program unpacked from it, alone in its folder,
+# under the emulator: it needs no DLL beside it.
+#   cmake -D CPACK=... -D CPACK_CONFIG=... -D CONFIG=... -D WORK_DIR=... -D VERSION=...
+#         -D EMULATOR=<the emulator's command, a list> -P check_windows_zip.cmake
+function(run output)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  set(${output} "${out}" PARENT_SCOPE)
+  set(${output}_status "${status}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+run(ignored ${CPACK} -G ZIP --config "${CPACK_CONFIG}" -C "${CONFIG}" -B "${WORK_DIR}")
+set(top tonvert-${VERSION}-win64)
+set(zip "${WORK_DIR}/${top}.zip")
+if(NOT EXISTS "${zip}")
+  message(FATAL_ERROR "cpack made no ${zip}")
+endif()
+
+file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}/unpacked")
+file(GLOB_RECURSE held RELATIVE "${WORK_DIR}/unpacked" "${WORK_DIR}/unpacked/*")
+list(SORT held)
+set(expected ${top}/LICENSE.txt ${top}/README.md ${top}/tonvert.exe)
+if(NOT held STREQUAL expected)
+  message(FATAL_ERROR "${zip} holds\n  ${held}\ninstead of\n  ${expected}")
+endif()
+
+run(output ${EMULATOR} "${WORK_DIR}/unpacked/${top}/tonvert.exe")
+set(usage "Usage: tonvert source.mym destination.psg [freq_from freq_to]\n")
+if(NOT output_status EQUAL 1 OR NOT output STREQUAL usage)
+  message(FATAL_ERROR "The unpacked program ended with ${output_status}, printing\n${output}")
+endif()
