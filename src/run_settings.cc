@@ -1,7 +1,6 @@
 #include "run_settings.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #if __has_include(<sys/mman.h>) && __has_include(<unistd.h>)
@@ -13,7 +12,31 @@
 
 namespace tonvert {
 
-status parse_run_settings(int argument_count, const char* const* arguments,
+namespace {
+
+// The number at the start of `text`, read as atof reads it. That is strtod's reading, which,
+// unlike the Windows C runtime's atof, takes hexadecimal numbers there too.
+double read_number(const char* text) {
+    return std::strtod(text, nullptr);
+}
+
+#if defined(_WIN32)
+// A number is ASCII: the text up to its first other character is read as the same text in bytes.
+double read_number(const wchar_t* text) {
+    static char bytes[max_path_length];
+    std::size_t length = 0;
+    while (length < sizeof bytes - 1 && text[length] > 0 && text[length] < 0x80) {
+        bytes[length] = static_cast<char>(text[length]);
+        ++length;
+    }
+    bytes[length] = '\0';
+    return read_number(bytes);
+}
+#endif
+
+}  // namespace
+
+status parse_run_settings(int argument_count, const path_char* const* arguments,
                           run_settings& settings) {
     if (argument_count != 2 && argument_count != 4) {
         return status::usage;
@@ -22,10 +45,8 @@ status parse_run_settings(int argument_count, const char* const* arguments,
     settings.destination_path = arguments[1];
     settings.rescaling = argument_count == 4;
     if (settings.rescaling) {
-        // strtod is what atof is defined by; unlike the Windows C runtime's atof, it reads
-        // hexadecimal numbers there too.
-        settings.freq_from = std::strtod(arguments[2], nullptr);
-        settings.freq_to = std::strtod(arguments[3], nullptr);
+        settings.freq_from = read_number(arguments[2]);
+        settings.freq_to = read_number(arguments[3]);
     }
     return status::ok;
 }
@@ -46,38 +67,30 @@ void* allocate_mapped(std::size_t size) {
 }
 
 status convert(const run_settings& settings) {
+    static source_file source;
+    static destination_file destination;
     register_streams streams;
-    std::FILE* source = std::fopen(settings.source_path, "rb");
-    if (source == nullptr) {
+    if (open_source(settings.source_path, source) != status::ok) {
         return status::source_open_failed;
     }
-    // The decoder reads a little at a time, so stdio reads the source in 64 KiB pieces for it. The
-    // destination is written in 64 KiB pieces through the writer's own buffer; stdio's buffer would
-    // only split each piece into two system calls.
-    (void)std::setvbuf(source, nullptr, _IOFBF, std::size_t{64} * 1024);
-    status decoded = decode_mym(file_source(source), streams, allocate_mapped);
-    (void)std::fclose(source);  // it was only read, so a failed close loses nothing
+    status decoded = decode_mym(read_from(source), streams, allocate_mapped);
+    close_source(source);
     if (decoded != status::ok) {
         return decoded;
     }
 
-    std::FILE* destination = std::fopen(settings.destination_path, "wb");
-    if (destination == nullptr) {
+    if (open_destination(settings.destination_path, destination) != status::ok) {
         return status::destination_open_failed;
     }
-    (void)std::setvbuf(destination, nullptr, _IONBF, 0);
     frame_adjustment adjustment;
     double rescale_ratio = 0;
     if (settings.rescaling) {
         rescale_ratio = settings.freq_to / settings.freq_from;
         adjustment = rescale_adjustment(rescale_ratio);
     }
-    status written = write_psg(file_sink(destination), streams, adjustment);
-    bool closed = std::fclose(destination) == 0;
-    if (written != status::ok || !closed) {
-        return status::destination_write_failed;
-    }
-    return status::ok;
+    status written = write_psg(write_to(destination), streams, adjustment);
+    status closed = close_destination(destination, written == status::ok);
+    return written == status::ok ? closed : written;
 }
 
 const char* status_message(status result) {

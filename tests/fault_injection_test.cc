@@ -116,12 +116,14 @@ TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows cannot limit the size of the files a process writes";
 #endif
-    // Three frames go out in the writer's single write; 5000 frames in several, any of which the
-    // limit may stop.
+    // Three frames go out in one write; 5000 frames in several, any of which the limit may stop.
+    // The limit's signal keeps its default action, which would end the program unless it is
+    // ignored there.
     struct tune_case {
         std::size_t frame_count;
         bool at_every_byte;
     };
+    const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
     for (tune_case c : {tune_case{3, true}, tune_case{5000, false}}) {
         SCOPED_TRACE(c.frame_count);
         scratch_folder folder;
@@ -134,14 +136,14 @@ TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
         for (std::size_t limit :
              c.at_every_byte ? every_offset(whole.size()) : spread_offsets(whole.size())) {
             SCOPED_TRACE(limit);
+            write_file(destination, old_bytes);
             run_result run = run_tonvert({source, destination}, file_size_limit(limit));
             bool fits = limit == whole.size();
             EXPECT_EQ(run.exit_status, fits ? 0 : 1);
             EXPECT_EQ(run.output, fits ? "" : "Cannot write destination file.\n");
-            // What was written before the limit stays, and it is the start of the whole output.
-            std::vector<std::uint8_t> written = read_file(destination);
-            ASSERT_EQ(written.size(), limit);
-            EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin()));
+            // All of the new file, or none of it, and nothing else is left behind.
+            EXPECT_EQ(read_file(destination), fits ? whole : old_bytes);
+            EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"in.mym", "out.psg"}));
         }
     }
 }

@@ -4,13 +4,13 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -73,16 +73,22 @@ bool set_soft_limit(int resource, std::size_t bytes) {
     return setrlimit(resource, &limit) == 0;
 }
 
+bool drop_privileges() {
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(unprivileged_id) == 0 &&
+                              setuid(unprivileged_id) == 0);
+}
+
 bool set_child_limits(const child_limits& limits) {
-    if (limits.file_size) {
-        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {  // stays ignored across exec
-            return false;
-        }
-        if (!set_soft_limit(RLIMIT_FSIZE, *limits.file_size)) {
-            return false;
-        }
+    if (limits.file_size && !set_soft_limit(RLIMIT_FSIZE, *limits.file_size)) {
+        return false;
     }
-    return !limits.address_space || set_soft_limit(RLIMIT_AS, *limits.address_space);
+    if (limits.address_space && !set_soft_limit(RLIMIT_AS, *limits.address_space)) {
+        return false;
+    }
+    if (limits.seconds) {
+        (void)alarm(*limits.seconds);  // the timer lives on across exec
+    }
+    return !limits.unprivileged || drop_privileges();
 }
 
 #endif
@@ -180,6 +186,7 @@ run_result run_tonvert(const std::vector<std::string>& arguments, const child_li
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
     result.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.end_signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return result;
 }
 
@@ -211,6 +218,15 @@ scratch_folder::scratch_folder() {
 scratch_folder::~scratch_folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> folder_entries(const scratch_folder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        names.push_back(utf8_string(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::uint8_t> read_file(const std::string& path) {

@@ -9,17 +9,26 @@
 namespace tonvert {
 
 struct run_result {
-    int exit_status = -1;
-    std::string output;  // everything the program wrote to standard output
+    int exit_status = -1;  // -1 when the program did not exit
+    int end_signal = 0;    // the signal that ended the program, if one did
+    std::string output;    // everything the program wrote to standard output
 };
 
-// Resource limits set in the child before it starts the program, in bytes; none when empty.
+// Limits set in the child before it starts the program; none when empty.
 struct child_limits {
-    std::optional<std::size_t> file_size;  // SIGXFSZ is ignored, so a write past it just fails
-    std::optional<std::size_t> address_space;
+    std::optional<std::size_t> file_size;      // in bytes; SIGXFSZ keeps its default action
+    std::optional<std::size_t> address_space;  // in bytes
+    std::optional<unsigned> seconds;           // SIGALRM ends the program after this long
+    // Run as the unprivileged user 65534 where the test runs as root, which permission bits would
+    // not stop.
+    bool unprivileged = false;
 };
 
-// Runs the built tonvert program with these arguments and waits for it. Windows has neither limit.
+// The user and group that an unprivileged child runs as.
+inline constexpr unsigned unprivileged_id = 65534;
+
+// Runs the built tonvert program with these arguments and waits for it. Windows has none of the
+// limits.
 run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits = {});
 
 // File names are UTF-8 strings in the tests on every system, so that a test can name a file in any
@@ -36,6 +45,9 @@ struct scratch_folder {
     ~scratch_folder();
     std::string file(const std::string& name) const { return utf8_string(path / utf8_path(name)); }
 };
+
+// The names in the folder, sorted.
+std::vector<std::string> folder_entries(const scratch_folder& folder);
 
 std::vector<std::uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -1,0 +1,81 @@
+#pragma once
+
+// The program's two files, as the operating system offers them: the source read as its bytes
+// arrive, and the destination replaced whole or not at all. One implementation for POSIX systems
+// (file_io_posix.cc) and one for Windows (file_io_windows.cc) stand behind these declarations.
+//
+// Each record holds its own 64 KiB buffer, and the destination's its two paths as well, so they
+// belong in static storage or on the heap, not on the stack. No function here allocates memory,
+// and none uses more than a few hundred bytes of stack.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <tonvert/core/byte_streams.h>
+#include <tonvert/core/status.h>
+
+namespace tonvert {
+
+// Paths are what the system's own file calls take: UTF-16 on Windows, bytes elsewhere.
+#if defined(_WIN32)
+using path_char = wchar_t;
+inline constexpr std::size_t max_path_length = 32768;  // the longest path the wide calls take
+#else
+using path_char = char;
+inline constexpr std::size_t max_path_length = 4096;
+#endif
+
+// Both files are read and written in pieces of this size.
+inline constexpr std::size_t file_buffer_size = std::size_t{64} * 1024;
+
+// A source file. Its reads return whatever the system has ready, at least one byte, waiting only
+// when nothing is: a pipe or a FIFO is decoded as its bytes arrive, and no more is ever asked of it
+// than the decoder asks for.
+struct source_file {
+    std::intptr_t handle = -1;
+    std::size_t next = 0;  // the unread bytes of `buffer` are next to end
+    std::size_t end = 0;
+    std::uint8_t buffer[file_buffer_size];
+};
+
+// Opens `path` for reading; status::source_open_failed when it cannot be.
+status open_source(const path_char* path, source_file& file);
+
+// The source as the decoder reads it: reads of any size, served from the file's buffer, or, for a
+// read at least as large as it, straight into the reader's own buffer.
+byte_source read_from(source_file& file);
+
+// Closes the source. It was only read, so a failed close loses nothing.
+void close_source(source_file& file);
+
+// A destination file. Where the destination is a regular file, new or existing, the bytes go to a
+// new file beside it, with an unpredictable name, which replaces the destination only once it is
+// complete, so that a failed conversion leaves every file as it was. Where that cannot be done
+// (a device, a FIFO, a file with several hard links, a folder in which no file can be made), the
+// destination is written in place.
+struct destination_file {
+    std::intptr_t handle = -1;
+    bool replacing = false;             // the bytes go to `temporary`, which is to replace `target`
+    bool failed = false;                // a write failed; nothing more is written
+    std::size_t used = 0;               // bytes waiting in `buffer`
+    path_char target[max_path_length];  // the file that a link given as destination names
+    path_char temporary[max_path_length];  // the new file beside it
+    std::uint8_t buffer[file_buffer_size];
+};
+
+// Opens the destination for writing; status::destination_open_failed when the destination, or its
+// folder, cannot be written. While a temporary file exists, an interrupt (Ctrl-C, and on POSIX
+// systems SIGINT, SIGTERM and SIGHUP) removes it before the program ends as the signal would end
+// it. A write past the file-size limit fails as a full disk does, instead of ending the program.
+status open_destination(const path_char* path, destination_file& file);
+
+// The sink into the destination. It fails, and keeps failing, once the system refuses a write.
+byte_sink write_to(destination_file& file);
+
+// Ends the writing. With `complete`, writes what is buffered, closes the file and puts it in place
+// of the destination; status::destination_write_failed if any of that fails. Without it (the
+// conversion failed), or on any failure, the temporary file is removed and the destination is as it
+// was; a destination written in place keeps what was written.
+status close_destination(destination_file& file, bool complete);
+
+}  // namespace tonvert

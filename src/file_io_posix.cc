@@ -1,0 +1,269 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "file_io.h"
+
+namespace tonvert {
+
+namespace {
+
+// The temporary file that an interrupt must remove, or nullptr. Set and cleared only while the
+// interrupts are blocked, so that the handler sees it and the file system agree. A lock-free atomic
+// may be read in a signal handler.
+std::atomic<const char*> pending_temporary = nullptr;
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void remove_pending_and_end(int signal_number) {
+    if (const char* path = pending_temporary.load()) {
+        (void)unlink(path);
+    }
+    // The handler was reset to the default action on entry: raised again, the signal ends the
+    // program as soon as the handler returns and unblocks it.
+    (void)raise(signal_number);
+}
+
+sigset_t interrupt_set() {
+    sigset_t set;
+    (void)sigemptyset(&set);
+    for (int signal_number : interrupts) (void)sigaddset(&set, signal_number);
+    return set;
+}
+
+// Catches the interrupts that are not ignored: a program started with SIGHUP ignored (nohup) must
+// keep ignoring it.
+void catch_interrupts() {
+    struct sigaction action = {};
+    action.sa_handler = remove_pending_and_end;
+    action.sa_mask = interrupt_set();
+    action.sa_flags = SA_RESETHAND;
+    for (int signal_number : interrupts) {
+        struct sigaction previous = {};
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            (void)sigaction(signal_number, &action, nullptr);
+        }
+    }
+}
+
+// Runs `change` with the interrupts blocked, so that the pending file and the file system agree
+// whenever a handler could run.
+template <typename Change>
+void with_interrupts_blocked(Change change) {
+    sigset_t blocked = interrupt_set();
+    sigset_t previous;
+    (void)sigprocmask(SIG_BLOCK, &blocked, &previous);
+    change();
+    (void)sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Puts the `length` bytes at `from` into `path` from offset `at` on, ending them with a 0; false
+// when that would not fit into max_path_length.
+bool put_in_path(char* path, std::size_t at, const char* from, std::size_t length) {
+    if (at + length >= max_path_length) return false;
+    std::memcpy(path + at, from, length);
+    path[at + length] = '\0';
+    return true;
+}
+
+// The length of the folder part of `path`, with its last slash; 0 for a name in the current folder.
+std::size_t folder_length(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+}
+
+// Follows symbolic links from `path` into file.target, up to the file they end at, which need not
+// exist. Fills `found` with that file's status and returns 0 if it exists, or the errno of looking
+// it up (ENOENT for a file still to be made). -1 when the links cannot be followed here (a path
+// too long, a loop of links). Each link is read into file.temporary, which is not in use yet.
+int resolve_links(const char* path, destination_file& file, struct stat& found) {
+    char* target = file.target;
+    if (!put_in_path(target, 0, path, std::strlen(path))) return -1;
+    for (int links = 0; links < 40; ++links) {  // as many as the kernel follows
+        if (lstat(target, &found) != 0) return errno;
+        if (!S_ISLNK(found.st_mode)) return 0;
+        char* link = file.temporary;
+        ssize_t length = readlink(target, link, max_path_length);
+        if (length < 0 || static_cast<std::size_t>(length) >= max_path_length) return -1;
+        // A relative link is relative to the folder that holds it.
+        std::size_t kept = link[0] == '/' ? 0 : folder_length(target);
+        if (!put_in_path(target, kept, link, static_cast<std::size_t>(length))) return -1;
+    }
+    return -1;
+}
+
+// Makes the temporary file beside file.target, with `mode` and, where the process may set them,
+// the owner and group of the file it replaces. Returns its descriptor and sets file.replacing, or
+// returns -1.
+int make_temporary(destination_file& file, mode_t mode, const struct stat* replaced) {
+    static constexpr char name[] = ".tonvert-XXXXXX";  // mkstemp fills in the X's
+    std::size_t folder = folder_length(file.target);
+    std::memcpy(file.temporary, file.target, folder);
+    if (!put_in_path(file.temporary, folder, name, sizeof name - 1)) return -1;
+    int descriptor = -1;
+    with_interrupts_blocked([&] {
+        descriptor = mkstemp(file.temporary);
+        if (descriptor >= 0) pending_temporary = file.temporary;
+    });
+    if (descriptor < 0) return -1;
+    // The owner first: changing it clears the set-user-ID and set-group-ID bits.
+    if (replaced != nullptr) (void)fchown(descriptor, replaced->st_uid, replaced->st_gid);
+    if (fchmod(descriptor, mode) != 0) {
+        (void)close(descriptor);
+        with_interrupts_blocked([&] {
+            (void)unlink(file.temporary);
+            pending_temporary = nullptr;
+        });
+        return -1;
+    }
+    file.replacing = true;
+    return descriptor;
+}
+
+// The mode that creating a file with open(2) would give it.
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    (void)umask(mask);
+    return 0666 & ~mask;
+}
+
+int open_in_place(const char* path) {
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+// Opens where the bytes go: decides between replacing the file and writing in place.
+int open_for_writing(const char* path, destination_file& file) {
+    struct stat found = {};
+    int lookup = resolve_links(path, file, found);
+    if (lookup == ENOENT) {
+        int descriptor = make_temporary(file, new_file_mode(), nullptr);
+        return descriptor >= 0 ? descriptor : open_in_place(path);
+    }
+    // Replacing anything but a regular file of one name would change what the name stands for:
+    // a device or FIFO would become a file, and a hard link would be split from its others.
+    if (lookup != 0 || !S_ISREG(found.st_mode) || found.st_nlink > 1) {
+        return open_in_place(path);
+    }
+    // A file that may not be written is refused as it would be without the replacement, even
+    // where its folder would let it be replaced. Opened without truncation, it is left unchanged.
+    int probe = open(file.target, O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return -1;
+    (void)close(probe);
+    int descriptor = make_temporary(file, found.st_mode & 07777, &found);
+    return descriptor >= 0 ? descriptor : open_in_place(path);
+}
+
+// Writes all `count` bytes, as many calls as that takes.
+bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool flush(destination_file& file) {
+    file.failed = file.failed || !write_all(static_cast<int>(file.handle), file.buffer, file.used);
+    file.used = 0;
+    return !file.failed;
+}
+
+bool write_destination(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto& file = *static_cast<destination_file*>(context);
+    if (file.failed) return false;
+    std::size_t room = sizeof file.buffer - file.used;
+    if (count <= room) {
+        std::memcpy(file.buffer + file.used, bytes, count);
+        file.used += count;
+        return true;
+    }
+    std::memcpy(file.buffer + file.used, bytes, room);
+    file.used += room;
+    if (!flush(file)) return false;
+    bytes += room;
+    count -= room;
+    // What fills whole buffers goes out directly; the rest waits in the buffer.
+    std::size_t direct = count - count % sizeof file.buffer;
+    file.failed = !write_all(static_cast<int>(file.handle), bytes, direct);
+    std::memcpy(file.buffer, bytes + direct, count - direct);
+    file.used = count - direct;
+    return !file.failed;
+}
+
+std::ptrdiff_t read_source(void* context, std::uint8_t* buffer, std::size_t capacity) {
+    auto& file = *static_cast<source_file*>(context);
+    if (file.next == file.end) {
+        bool direct = capacity >= sizeof file.buffer;
+        ssize_t got = 0;
+        do {
+            got = read(static_cast<int>(file.handle), direct ? buffer : file.buffer,
+                       direct ? capacity : sizeof file.buffer);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0 || direct) return got;
+        file.next = 0;
+        file.end = static_cast<std::size_t>(got);
+    }
+    std::size_t count = file.end - file.next < capacity ? file.end - file.next : capacity;
+    std::memcpy(buffer, file.buffer + file.next, count);
+    file.next += count;
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+}  // namespace
+
+status open_source(const char* path, source_file& file) {
+    file.handle = open(path, O_RDONLY | O_CLOEXEC);
+    file.next = 0;
+    file.end = 0;
+    return file.handle < 0 ? status::source_open_failed : status::ok;
+}
+
+byte_source read_from(source_file& file) {
+    return {&file, read_source};
+}
+
+void close_source(source_file& file) {
+    (void)close(static_cast<int>(file.handle));
+    file.handle = -1;
+}
+
+status open_destination(const char* path, destination_file& file) {
+    // Past the file-size limit a write then fails with EFBIG, which is reported like a full disk.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+    catch_interrupts();
+    file.replacing = false;
+    file.failed = false;
+    file.used = 0;
+    file.handle = open_for_writing(path, file);
+    return file.handle < 0 ? status::destination_open_failed : status::ok;
+}
+
+byte_sink write_to(destination_file& file) {
+    return {&file, write_destination};
+}
+
+status close_destination(destination_file& file, bool complete) {
+    bool written = complete && flush(file);
+    written = close(static_cast<int>(file.handle)) == 0 && written;
+    file.handle = -1;
+    if (file.replacing) {
+        with_interrupts_blocked([&] {
+            written = written && rename(file.temporary, file.target) == 0;
+            if (!written) (void)unlink(file.temporary);
+            pending_temporary = nullptr;
+        });
+        file.replacing = false;
+    }
+    return written ? status::ok : status::destination_write_failed;
+}
+
+}  // namespace tonvert
