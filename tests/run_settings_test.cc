@@ -10,21 +10,40 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tonvert {
 namespace {
 
+using native_string = std::basic_string<path_char>;
+
+// ASCII text as the entry point receives it on this system: UTF-16 on Windows.
+native_string native(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
+struct native_arguments {
+    std::vector<native_string> texts;
+    std::vector<const path_char*> pointers;
+    native_arguments(std::initializer_list<std::string> ascii) {
+        for (const std::string& text : ascii) texts.push_back(native(text));
+        for (const native_string& text : texts) pointers.push_back(text.c_str());
+    }
+};
+
 TEST(run_settings, only_two_or_four_arguments_are_accepted) {
-    const char* arguments[] = {"a.mym", "b.psg", "1", "2", "3", "4"};
+    native_arguments arguments = {"a.mym", "b.psg", "1", "2", "3", "4"};
     for (int count : {0, 1, 3, 5, 6}) {
         run_settings settings;
-        EXPECT_EQ(parse_run_settings(count, arguments, settings), status::usage) << count;
+        EXPECT_EQ(parse_run_settings(count, arguments.pointers.data(), settings), status::usage)
+            << count;
     }
     run_settings settings;
-    ASSERT_EQ(parse_run_settings(2, arguments, settings), status::ok);
-    EXPECT_STREQ(settings.source_path, "a.mym");
-    EXPECT_STREQ(settings.destination_path, "b.psg");
+    ASSERT_EQ(parse_run_settings(2, arguments.pointers.data(), settings), status::ok);
+    EXPECT_EQ(native_string(settings.source_path), native("a.mym"));
+    EXPECT_EQ(native_string(settings.destination_path), native("b.psg"));
     EXPECT_FALSE(settings.rescaling);
     EXPECT_EQ(settings.freq_from, 0);
     EXPECT_EQ(settings.freq_to, 0);
@@ -38,11 +57,12 @@ TEST(run_settings, frequencies_are_read_as_atof_reads_them) {
     const frequency_case cases[] = {
         {"1773400", 1773400}, {"  2e6", 2e6}, {"1.75MHz", 1.75}, {"-3.5", -3.5},
         {"not a number", 0},  {"", 0},        {".5e1x", 5},      {"+0x10", 16},
+        {"12\xC3\xA9", 12},  // anything but ASCII ends the number
     };
     for (const frequency_case& c : cases) {
-        const char* arguments[] = {"a.mym", "b.psg", c.text, c.text};
+        native_arguments arguments = {"a.mym", "b.psg", c.text, c.text};
         run_settings settings;
-        ASSERT_EQ(parse_run_settings(4, arguments, settings), status::ok);
+        ASSERT_EQ(parse_run_settings(4, arguments.pointers.data(), settings), status::ok);
         EXPECT_TRUE(settings.rescaling);
         EXPECT_EQ(settings.freq_from, c.value) << '"' << c.text << '"';
         EXPECT_EQ(settings.freq_to, c.value) << '"' << c.text << '"';
