@@ -1,90 +1,166 @@
-// The whole conversion on arbitrary bytes, read as a MYM file. Whatever they are, decoding ends in
-// one of the decoder's outcomes, with the same outcome and values as the rules read bit by bit; a
-// decoded tune is written as a well-formed PSG file that holds exactly the decoded values; the
-// same input gives the same output; and a rescale ratio taken from the input's last eight bytes
-// changes nothing but the periods, which stay within their registers, and changes them run by run
-// as it does frame by frame.
-#include <algorithm>
+// The whole conversion of a MYM file, with faults and clocks that the input chooses. Its end is a
+// plan (conversion_plan.h): where the source fails or how short its reads are, which allocation
+// fails, where the sink refuses bytes, and the clocks; its front is the file. The decoder must end
+// as the rules read code by code end, with the same values; the file must be written as exactly the
+// PSG file of those values, each period moved to the clocks by a model of the rule that lives here;
+// a failure must be the one the library promises, with what was written before it a prefix of the
+// whole output and everything released.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "conversion_plan.h"
+#include "fuzz_checks.h"
 #include "mym/decode_mym.h"
 #include "psg/write_psg.h"
-#include "psg_frames.h"
 #include "reference_decoder.h"
 #include "rescale/rescale_frame.h"
+#include "run_settings.h"
 
 namespace tonvert {
 namespace {
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        (void)std::fprintf(stderr, "convert_fuzzer: %s\n", what);
-        std::abort();
+// The file the decoder reads: the input's header, its count cut as the plan says, then the rest of
+// its bytes. Reads stop short and fail where the plan says.
+struct planned_source {
+    std::uint8_t header[2];
+    const std::uint8_t* stream;
+    std::size_t size;  // of the whole file, header included
+    std::size_t at = 0;
+    std::size_t failing_at;   // reads fail from this byte on; at or past `size` the file just ends
+    std::size_t read_length;  // 0: as long as asked
+};
+
+std::ptrdiff_t read_planned(void* context, std::uint8_t* buffer, std::size_t capacity) {
+    auto& source = *static_cast<planned_source*>(context);
+    if (source.at >= source.failing_at && source.failing_at < source.size) {
+        return -1;
     }
+    std::size_t end = source.failing_at < source.size ? source.failing_at : source.size;
+    std::size_t count = end - source.at < capacity ? end - source.at : capacity;
+    if (source.read_length != 0 && count > source.read_length) count = source.read_length;
+    for (std::size_t k = 0; k < count; ++k, ++source.at) {
+        buffer[k] = source.at < 2 ? source.header[source.at] : source.stream[source.at - 2];
+    }
+    return static_cast<std::ptrdiff_t>(count);
 }
 
-// Two allocations whose memory starts out different, so that an entry the decoder never wrote
-// would tell two decodes of the same input apart.
-void* allocate_zeros(std::size_t size) {
-    return std::calloc(size, 1);
-}
+// The allocator of one run: fills what it gives with the plan's byte, so that an entry the decoder
+// never wrote shows, and fails the call the plan names.
+struct planned_allocator {
+    std::uint64_t calls = 0;
+    std::uint64_t failing_call = 0;
+    std::uint8_t fill = 0;
+    bool refused = false;
+};
+planned_allocator allocator;
 
-void* allocate_ones(std::size_t size) {
+void* allocate_planned(std::size_t size) {
+    if (allocator.calls++ == allocator.failing_call) {
+        allocator.refused = true;
+        return nullptr;
+    }
     void* memory = std::malloc(size);
-    if (memory != nullptr) {
-        std::memset(memory, 0xFF, size);
-    }
+    if (memory != nullptr) std::memset(memory, allocator.fill, size);
     return memory;
 }
 
-status decode(const std::uint8_t* data, std::size_t size, register_streams& streams,
-              allocate_function allocate) {
-    memory_bytes bytes{data, size};
-    return decode_mym(memory_source(bytes), streams, allocate);
+// Takes the bytes of `expected` in order, each checked as it comes, until `room` are taken; then
+// refuses, keeping the part of a write that fitted, as a full disk does.
+struct checking_sink {
+    const std::vector<std::uint8_t>& expected;
+    std::size_t room;
+    std::size_t taken = 0;
+    bool refused = false;
+};
+
+bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto& sink = *static_cast<checking_sink*>(context);
+    require(!sink.refused, "the writer wrote on after the sink refused");
+    require(count <= sink.expected.size() - sink.taken, "the writer wrote past the file's end");
+    std::size_t fits = count < sink.room - sink.taken ? count : sink.room - sink.taken;
+    require(std::memcmp(bytes, sink.expected.data() + sink.taken, fits) == 0,
+            "a written byte is not the PSG file's");
+    sink.taken += fits;
+    sink.refused = fits < count;
+    return !sink.refused;
 }
 
-std::vector<std::uint8_t> write(register_streams& streams, const frame_adjustment& adjustment) {
-    std::vector<std::uint8_t> psg;
-    require(write_psg(memory_sink(psg), streams, adjustment) == status::ok,
-            "the writer failed on a sink that takes everything");
-    return psg;
-}
-
-// `psg` is the 16-byte header and one record per frame of `streams`: the marker, then the pairs
-// of R0 to R13 in register order with the values of the streams, R13's left out where it is 0xFF;
-// then, if there were frames, one closing marker.
-// Every value fits its register's width.
-void require_written(const std::vector<std::uint8_t>& psg, const register_streams& streams) {
-    std::size_t frame_count = streams.frame_count;
-    std::size_t shapes_not_written = 0;
-    for (std::size_t f = 0; f < frame_count; ++f) {
-        shapes_not_written += streams.values[envelope_shape][f] == shape_not_written;
-    }
-    std::size_t closing_marker = frame_count > 0 ? 1 : 0;
-    require(psg.size() == 16 + 29 * frame_count - 2 * shapes_not_written + closing_marker,
-            "the output is not 16 + 29 n - 2 (frames without a shape) + 1 (n > 0) bytes");
-    tune_values written;
-    require(psg_frames(psg, written), "a record is not the marker and pairs in register order");
-    for (unsigned r = 0; r < register_count; ++r) {
-        require(written[r].size() == frame_count, "a register has not one value per frame");
-        for (std::size_t f = 0; f < frame_count; ++f) {
-            require(written[r][f] == streams.values[r][f],
-                    "a pair does not carry its frame's value");
-            require(written[r][f] >> register_widths[r] == 0, "a value is wider than its register");
+// The clock ratio that the plan asks for, as the front end forms it from the two clocks' texts;
+// `streams` holds the decoded tune, of which a period may be chosen.
+double clock_ratio(const conversion_plan& plan, const register_streams& streams) {
+    double nudge = static_cast<double>(plan[ratio_nudge]) - 32768;
+    double from = std::ldexp(1.0, static_cast<int>(plan[clock_scale]) - 32);
+    double to = 0;
+    switch (plan[ratio_kind]) {
+    case 0: to = 1 + std::ldexp(nudge, -46); break;      // near 1, where periods stay as they are
+    case 1: to = 32768 + std::ldexp(nudge, -30); break;  // where products may leave 32 bits
+    case 2: {
+        // A product near 2^31, for one period of one frame of the tune.
+        unsigned period = 1;
+        if (streams.frame_count > 0) {
+            std::size_t f = plan[ratio_choice] % streams.frame_count;
+            unsigned fine = (plan[ratio_choice] >> 16) % 4 * 2;
+            fine = fine == 6 ? envelope_fine : fine;
+            period = streams.values[fine][f] + 256u * streams.values[fine + 1][f];
         }
+        to = (2147483648.0 + nudge / 16) / (period > 0 ? period : 1);
+        break;
     }
+    case 3: from = 0, to = 1; break;                                            // infinite
+    case 4: from = 0, to = -1; break;                                           // minus infinite
+    case 5: from = 0, to = 0; break;                                            // not a number
+    case 6: to = -1.0 - static_cast<double>(plan[ratio_choice] % 4096); break;  // negative
+    default: to = static_cast<double>(plan[ratio_choice]) / (nudge + 32769); break;
+    }
+    to *= from != 0 ? from : 1;
+    char from_text[40];
+    char to_text[40];
+    (void)std::snprintf(from_text, sizeof from_text, "%.17g", from);
+    (void)std::snprintf(to_text, sizeof to_text, "%.17g", to);
+    const char* arguments[] = {"in.mym", "out.psg", from_text, to_text};
+    run_settings settings;
+    require(parse_run_settings(4, arguments, settings) == status::ok, "four arguments refused");
+    return settings.freq_to / settings.freq_from;
 }
 
-// Rescaling leaves the mixer, the amplitudes and the envelope shape of every frame alone.
-void require_only_periods_changed(const register_streams& original,
-                                  const register_streams& rescaled) {
-    for (unsigned r : {mixer, amplitude_a, amplitude_b, amplitude_c, envelope_shape}) {
-        require(std::memcmp(original.values[r], rescaled.values[r], original.frame_count) == 0,
-                "rescaling changed a register that holds no period");
+struct planned_ratio {
+    double rescale_ratio;
+};
+
+void rescale_one_frame(void* context, register_streams& streams, std::size_t frame) {
+    rescale_frame(streams, frame, static_cast<planned_ratio*>(context)->rescale_ratio);
+}
+
+// Writes the decoded tune as the plan says and checks every byte against the model's file.
+void check_writing(const conversion_plan& plan, register_streams& streams,
+                   const std::vector<std::uint8_t>& values) {
+    static std::vector<std::uint8_t> expected;
+    planned_ratio ratio{0};
+    frame_adjustment adjustment;
+    if (plan[writer_path] == 1) {
+        ratio.rescale_ratio = clock_ratio(plan, streams);
+        adjustment = rescale_adjustment(ratio.rescale_ratio);
+    } else if (plan[writer_path] == 2) {
+        ratio.rescale_ratio = clock_ratio(plan, streams);
+        adjustment.adjust = rescale_one_frame;
+        adjustment.context = &ratio;
+    }
+    model_psg(values.data(), stream_length(streams), streams.frame_count,
+              plan[writer_path] != 0 ? &ratio.rescale_ratio : nullptr, expected);
+
+    checking_sink sink{expected, expected.size()};
+    if (plan[write_fails] == 0) sink.room = plan[failing_write_at] % (expected.size() + 1);
+    status written = write_psg({&sink, write_checked}, streams, adjustment);
+    if (sink.room < expected.size()) {
+        require(written == status::destination_write_failed, "a refused write was not reported");
+        require(sink.taken == sink.room, "the writer stopped before the sink refused");
+    } else {
+        require(written == status::ok, "the writer failed on a sink that takes everything");
+        require(sink.taken == expected.size(), "the file is cut short");
     }
 }
 
@@ -94,49 +170,50 @@ void require_only_periods_changed(const register_streams& original,
 // NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tonvert;
-    register_streams first;
-    register_streams second;
-    status decoded = decode(data, size, first, allocate_zeros);
-    require(decode(data, size, second, allocate_ones) == decoded,
-            "the same input, another outcome");
-    tune_values expected;
-    require(reference_decode({data, data + size}, expected) == decoded,
-            "the outcome is not that of the rules read bit by bit");
-    if (size < 2) {
-        require(decoded == status::source_read_failed, "a source without a header was accepted");
+    fuzz_input input{data, size};
+    const conversion_plan plan = take_plan(input);
+
+    planned_source file{{}, input.data + 2, input.size, 0, input.size, plan[read_length]};
+    std::size_t frame_count = 0;
+    if (input.size >= 2) {
+        frame_count = input.data[0] + 256u * input.data[1];
+        frame_count = plan[frame_count_cap] != 0 ? frame_count % 1024 : frame_count;
+        file.header[0] = static_cast<std::uint8_t>(frame_count % 256);
+        file.header[1] = static_cast<std::uint8_t>(frame_count / 256);
+    } else {
+        file.header[0] = input.size > 0 ? input.data[0] : 0;
+        file.stream = input.data;
+    }
+    if (plan[read_fails] == 0) file.failing_at = plan[failing_read_at] % (input.size + 1);
+    allocator = {0, plan[failing_allocation], static_cast<std::uint8_t>(plan[memory_fill])};
+
+    register_streams streams;
+    status decoded = decode_mym({&file, read_planned}, streams, allocate_planned);
+    if (input.size < 2 || file.failing_at < 2) {
+        require(decoded == status::source_read_failed, "a file without a header was accepted");
         return 0;
     }
-    require(decoded == status::ok || decoded == status::source_corrupt,
-            "decoding a whole header ended in an outcome other than a tune or a corrupt source");
+    if (allocator.refused) {
+        require(decoded == status::out_of_memory, "a failed allocation was not reported");
+        for (const std::uint8_t* array : streams.values) {
+            require(array == nullptr, "an array is left after a failed allocation");
+        }
+        return 0;
+    }
+    static std::vector<std::uint8_t> values;
+    std::size_t stream_size = input.size - 2;
+    status expected =
+        reference_decode(frame_count, input.data + 2, stream_size, file.failing_at - 2, values);
+    require(decoded == expected, "the outcome is not that of the rules read code by code");
     if (decoded != status::ok) {
         return 0;
     }
-    require(first.frame_count == data[0] + 256u * data[1], "the frame count is not the header's");
-
+    require(streams.frame_count == frame_count, "the frame count is not the header's");
     for (unsigned r = 0; r < register_count; ++r) {
-        require(std::memcmp(first.values[r], second.values[r], first.frame_count) == 0,
-                "the same input, other values");
-        require(std::equal(expected[r].begin(), expected[r].end(), first.values[r]),
-                "the values are not those of the rules read bit by bit");
+        require(std::memcmp(streams.values[r], values.data() + r * stream_length(streams),
+                            frame_count) == 0,
+                "the values are not those of the rules read code by code");
     }
-    std::vector<std::uint8_t> plain = write(first, {});
-    require_written(plain, first);
-
-    double rescale_ratio = 0;
-    if (size >= 2 + sizeof rescale_ratio) {
-        std::memcpy(&rescale_ratio, data + size - sizeof rescale_ratio, sizeof rescale_ratio);
-        std::vector<std::uint8_t> rescaled = write(second, rescale_adjustment(rescale_ratio));
-        require_written(rescaled, second);  // the writer rescaled `second` in place
-        require_only_periods_changed(first, second);
-        require(rescale_ratio != 1.0 || rescaled == plain, "a ratio of 1 changed the output");
-        // The writer rescaled whole runs of frames; one frame at a time takes another path.
-        for (std::size_t f = 0; f < first.frame_count; ++f) {
-            rescale_frame(first, f, rescale_ratio);
-        }
-        for (unsigned r = 0; r < register_count; ++r) {
-            require(std::memcmp(first.values[r], second.values[r], first.frame_count) == 0,
-                    "rescaling runs of frames differs from rescaling frame by frame");
-        }
-    }
+    check_writing(plan, streams, values);
     return 0;
 }

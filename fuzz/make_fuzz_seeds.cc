@@ -1,14 +1,14 @@
-// Writes the fuzz seed corpus into a folder, emptied first: make_fuzz_seeds FOLDER
-// The seeds are tunes made by the test-side encoder, some with a rescale ratio after their stream
-// (bytes that the decoder never reads), some cut short or corrupt, so that fuzzing starts from
-// inputs that reach every code and every outcome.
+// Writes the fuzz seed corpus of each target into a folder of its own, emptied first:
+// make_fuzz_seeds FOLDER, which gets FOLDER/convert and so on. The seeds are tunes made by the
+// test-side encoder, some cut short or corrupt, each followed by a plan that asks for one fault or
+// one kind of clocks, so that fuzzing starts from inputs that reach every path and every outcome.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "conversion_plan.h"
 #include "example_tune.h"
 #include "mym_encoder.h"
 #include "run_tonvert.h"
@@ -16,39 +16,78 @@
 namespace tonvert {
 namespace {
 
-// From a ZX Spectrum's clock to an Atari ST's, as the fuzz target takes a ratio: the last 8 bytes.
-std::vector<std::uint8_t> with_ratio(std::vector<std::uint8_t> file) {
-    double ratio = 2000000.0 / 1773400.0;
-    std::uint8_t bytes[sizeof ratio];
-    std::memcpy(bytes, &ratio, sizeof ratio);
-    file.insert(file.end(), bytes, bytes + sizeof ratio);
-    return file;
+// A plan without faults or clocks.
+conversion_plan plain_plan() {
+    conversion_plan plan{};
+    plan[frame_count_cap] = 1;
+    plan[failing_allocation] = plan_maxima[failing_allocation];
+    plan[read_fails] = 1;
+    plan[write_fails] = 1;
+    plan[ratio_nudge] = 32768;
+    plan[clock_scale] = 32;
+    return plan;
 }
 
-void write_seeds(const std::filesystem::path& folder) {
-    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        write_file((folder / name).string(), bytes);
-    };
-    put("example", encode_mym(example_tune()));
-    put("example-rescaled", with_ratio(encode_mym(example_tune())));
+conversion_plan with(conversion_plan plan, plan_item item, std::uint64_t value) {
+    plan[item] = value;
+    return plan;
+}
+
+std::vector<std::uint8_t> random_file(std::size_t frame_count) {
+    std::mt19937 random(static_cast<unsigned>(frame_count));
     code_counts counts;
+    return encode_mym_randomly(random_tune(frame_count, random), random, counts);
+}
+
+void write_conversion_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, std::vector<std::uint8_t> file,
+                   const conversion_plan& plan) {
+        put_conversion_plan(file, plan);
+        fuzz_input check{file.data(), file.size()};
+        if (take_plan(check) != plan) {
+            std::puts("make_fuzz_seeds: a plan does not read back as it was put");
+            std::exit(1);
+        }
+        write_file((folder / name).string(), file);
+    };
+    const conversion_plan plain = plain_plan();
+    // From a ZX Spectrum's clock, 1773400 Hz, to an Atari ST's, 2 MHz: near 36956 / 32768.
+    const conversion_plan spectrum_to_st =
+        with(with(with(plain, writer_path, 1), ratio_kind, 7), ratio_choice, 36956);
+    std::vector<std::uint8_t> example = encode_mym(example_tune());
+    put("example", example, plain);
+    put("example-rescaled", example, spectrum_to_st);
+    put("example-rescaled-frame-by-frame", example, with(spectrum_to_st, writer_path, 2));
     for (std::size_t frame_count : {1u, 2u, 127u, 128u, 129u, 200u, 256u, 300u}) {
-        std::mt19937 random(static_cast<unsigned>(frame_count));
-        std::vector<std::uint8_t> file =
-            encode_mym_randomly(random_tune(frame_count, random), random, counts);
+        std::vector<std::uint8_t> file = random_file(frame_count);
         std::string name = "random-" + std::to_string(frame_count);
-        put(name, file);
-        put(name + "-rescaled", with_ratio(file));
+        put(name, file, plain);
+        put(name + "-rescaled", file, spectrum_to_st);
         put(name + "-cut-short",
-            {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)});
+            {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}, plain);
     }
+    // Long enough for the writer to hand over several full pieces; the only uncut seed.
+    put("random-5000", random_file(5000), with(spectrum_to_st, frame_count_cap, 0));
+
+    // Each kind of clocks, and each fault, on one tune.
+    std::vector<std::uint8_t> file = random_file(300);
+    for (std::uint64_t kind = 0; kind <= plan_maxima[ratio_kind]; ++kind) {
+        put("clocks-" + std::to_string(kind), file,
+            with(with(spectrum_to_st, ratio_kind, kind), ratio_choice, 0x20000 + 77));
+    }
+    put("short-reads", file, with(plain, read_length, 3));
+    put("read-error", file, with(with(plain, read_fails, 0), failing_read_at, file.size() / 2));
+    put("out-of-memory", file, with(plain, failing_allocation, 5));
+    put("write-error", file, with(with(plain, write_fails, 0), failing_write_at, 4000));
+
     mym_encoder copy_before_frame_0;
     put_changed(copy_before_frame_0);
     put_copy(copy_before_frame_0, 0, 127);
-    put("corrupt", mym_file(1, copy_before_frame_0));
-    put("no-frames", {0, 0});
-    put("half-a-header", {1});
-    put("header-only", {0x2C, 0x01});
+    put("corrupt", mym_file(1, copy_before_frame_0), plain);
+    put("no-frames", {0, 0}, plain);
+    put("half-a-header", {1}, plain);
+    put("header-only", {0x2C, 0x01}, plain);
 }
 
 }  // namespace
@@ -59,8 +98,8 @@ int main(int argc, char** argv) {
         std::puts("Usage: make_fuzz_seeds FOLDER");
         return 1;
     }
-    std::filesystem::remove_all(argv[1]);
-    std::filesystem::create_directories(argv[1]);
-    tonvert::write_seeds(argv[1]);
+    std::filesystem::path folder = argv[1];
+    std::filesystem::remove_all(folder);
+    tonvert::write_conversion_seeds(folder / "convert");
     return 0;
 }

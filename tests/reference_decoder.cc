@@ -4,52 +4,68 @@
 
 namespace tonvert {
 
-status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames) {
-    if (file.size() < 2) {
-        return status::source_read_failed;
-    }
-    std::size_t frame_count = file[0] + 256u * file[1];
-    std::size_t length = frame_count + block_length;
-    tune_values values(register_count, std::vector<std::uint8_t>(length));
+namespace {
 
-    std::size_t next_byte = 2;
-    unsigned bit_position = 7;
-    std::uint8_t current_byte = 0;
-    auto read_bit = [&] {
-        if (++bit_position == 8) {
-            current_byte = next_byte < file.size() ? file[next_byte] : 0xFF;
-            ++next_byte;
-            bit_position = 0;
-        }
-        return (current_byte >> (7 - bit_position)) & 1u;
-    };
-    auto read_bits = [&](unsigned count) {
-        unsigned value = 0;
-        while (count-- > 0) value = 2 * value + read_bit();
-        return value;
+// The stream's bits, most significant bit of each byte first; the next unread ones are at the top
+// of `word`, `held` of them.
+struct reference_bits {
+    const std::uint8_t* stream;
+    std::size_t readable;  // bytes that are given; the rest read as 0xFF
+    std::size_t next_byte = 0;
+    std::uint64_t word = 0;
+    unsigned held = 0;
+    std::uint64_t taken = 0;  // bits read so far
+};
+
+unsigned read_bits(reference_bits& bits, unsigned count) {
+    while (bits.held <= 56) {
+        std::uint64_t byte = bits.next_byte < bits.readable ? bits.stream[bits.next_byte] : 0xFF;
+        ++bits.next_byte;
+        bits.word |= byte << (56 - bits.held);
+        bits.held += 8;
+    }
+    auto value = static_cast<unsigned>(bits.word >> (64 - count));
+    bits.word <<= count;
+    bits.held -= count;
+    bits.taken += count;
+    return value;
+}
+
+}  // namespace
+
+status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
+                        std::size_t good, std::vector<std::uint8_t>& values) {
+    std::size_t length = frame_count + block_length;
+    values.assign(register_count * length, 0);
+    reference_bits bits{stream, good < size ? good : size};
+    // Bits from beyond `good` are reads past the failure; a plain end of the stream is no error.
+    auto outcome = [&](status otherwise) {
+        return good < size && bits.taken > 8 * std::uint64_t{good} ? status::source_read_failed
+                                                                   : otherwise;
     };
 
     std::uint8_t last_value[register_count] = {};
     for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
         for (unsigned r = 0; r < register_count; ++r) {
-            std::vector<std::uint8_t>& array = values[r];
-            if (read_bit() == 0) {
-                for (std::size_t k = 0; k < block_length; ++k)
+            std::uint8_t* array = values.data() + r * length;
+            if (read_bits(bits, 1) == 0) {
+                for (std::size_t k = 0; k < block_length; ++k) {
                     array[block_start + k] = last_value[r];
+                }
                 continue;
             }
             std::size_t j = 0;
             while (j < block_length) {
-                if (read_bit() == 0) {
+                if (read_bits(bits, 1) == 0) {
                     array[block_start + j++] = last_value[r];
-                } else if (read_bit() == 1) {
-                    last_value[r] = static_cast<std::uint8_t>(read_bits(register_widths[r]));
+                } else if (read_bits(bits, 1) == 1) {
+                    last_value[r] = static_cast<std::uint8_t>(read_bits(bits, register_widths[r]));
                     array[block_start + j++] = last_value[r];
                 } else {
-                    std::size_t offset = read_bits(7);
-                    std::size_t run = read_bits(7) + 1u;
+                    std::size_t offset = read_bits(bits, 7);
+                    std::size_t run = read_bits(bits, 7) + 1u;
                     if (block_start + j + offset < block_length) {
-                        return status::source_corrupt;
+                        return outcome(status::source_corrupt);
                     }
                     std::size_t from = block_start + j + offset - block_length;
                     for (std::size_t k = 0; k < run && block_start + j + k < length; ++k) {
@@ -61,9 +77,26 @@ status reference_decode(const std::vector<std::uint8_t>& file, tune_values& fram
             }
         }
     }
-    for (std::vector<std::uint8_t>& array : values) array.resize(frame_count);
-    frames = std::move(values);
-    return status::ok;
+    return outcome(status::ok);
+}
+
+status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames) {
+    if (file.size() < 2) {
+        return status::source_read_failed;
+    }
+    std::size_t frame_count = file[0] + 256u * file[1];
+    std::vector<std::uint8_t> values;
+    status result =
+        reference_decode(frame_count, file.data() + 2, file.size() - 2, file.size() - 2, values);
+    if (result == status::ok) {
+        frames.assign(register_count, {});
+        for (unsigned r = 0; r < register_count; ++r) {
+            auto array =
+                values.begin() + static_cast<std::ptrdiff_t>(r * (frame_count + block_length));
+            frames[r].assign(array, array + static_cast<std::ptrdiff_t>(frame_count));
+        }
+    }
+    return result;
 }
 
 }  // namespace tonvert
