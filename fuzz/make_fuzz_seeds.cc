@@ -1,7 +1,8 @@
 // Writes the fuzz seed corpus of each target into a folder of its own, emptied first:
-// make_fuzz_seeds FOLDER, which gets FOLDER/convert and so on. The seeds are tunes made by the
-// test-side encoder, some cut short or corrupt, each followed by a plan that asks for one fault or
-// one kind of clocks, so that fuzzing starts from inputs that reach every path and every outcome.
+// make_fuzz_seeds FOLDER, which gets FOLDER/convert and FOLDER/front_end. The seeds are tunes made
+// by the test-side encoder, some cut short or corrupt, each followed by a plan that asks for one
+// fault or one kind of clocks, so that fuzzing starts from inputs that reach every path and every
+// outcome.
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -90,6 +91,39 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
     put("header-only", {0x2C, 0x01}, plain);
 }
 
+// Front end seeds: the arguments, each ended by a 0 byte, then a MYM file, then the argument
+// count, whether the frame count is cut and which paths the files get.
+void write_front_end_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> tune = random_file(129);
+    auto put = [&](const std::string& name, const std::vector<std::string>& arguments,
+                   std::uint64_t paths) {
+        std::vector<std::uint8_t> input;
+        for (const std::string& argument : arguments) {
+            input.insert(input.end(), argument.begin(), argument.end());
+            input.push_back(0);
+        }
+        input.insert(input.end(), tune.begin(), tune.end());
+        std::vector<std::uint8_t> plan;
+        put_number(plan, arguments.size(), 6);
+        put_number(plan, 1, 15);
+        put_number(plan, paths, 7);
+        put_plan(input, plan);
+        write_file((folder / name).string(), input);
+    };
+    put("two-paths", {"a.mym", "b.psg"}, 2);
+    put("clocks", {"a.mym", "b.psg", "1773400", "2000000"}, 2);
+    put("clocks-as-atof-reads-them", {"a.mym", "b.psg", " 1.75MHz", "+0x1p21"}, 2);
+    put("clock-0", {"a.mym", "b.psg", "0", "2e6"}, 2);
+    put("clocks-not-numbers", {"a.mym", "b.psg", "nan", "-inf"}, 2);
+    put("missing-source", {"a.mym", "b.psg"}, 0);
+    put("folder-as-destination", {"a.mym", "b.psg"}, 1);
+    for (std::size_t count : {0u, 1u, 3u, 5u, 6u}) {
+        put("arguments-" + std::to_string(count), std::vector<std::string>(count, std::string("1")),
+            2);
+    }
+}
+
 }  // namespace
 }  // namespace tonvert
 
@@ -101,5 +135,6 @@ int main(int argc, char** argv) {
     std::filesystem::path folder = argv[1];
     std::filesystem::remove_all(folder);
     tonvert::write_conversion_seeds(folder / "convert");
+    tonvert::write_front_end_seeds(folder / "front_end");
     return 0;
 }
