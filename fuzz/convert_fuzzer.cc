@@ -85,8 +85,9 @@ bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) 
     require(std::memcmp(bytes, sink.expected.data() + sink.taken, fits) == 0,
             "a written byte is not the PSG file's");
     sink.taken += fits;
-    sink.refused = fits < count;
-    return !sink.refused;
+    bool took_all = fits == count;
+    sink.refused = !took_all;
+    return took_all;
 }
 
 // The clock ratio that the plan asks for, as the front end forms it from the two clocks' texts;

@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t paths = take_number(input, 7);  // 0: a missing source, 1: a folder as destination
     const std::vector<std::string> texts = take_arguments(input, count);
     std::vector<const char*> arguments;
+    arguments.reserve(texts.size());
     for (const std::string& text : texts) arguments.push_back(text.c_str());
 
     run_settings settings;

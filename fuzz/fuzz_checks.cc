@@ -1,5 +1,6 @@
 #include "fuzz_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,11 @@ unsigned model_rescaled_period(unsigned period, double rescale_ratio, unsigned t
 
 void model_psg(const std::uint8_t* values, std::size_t length, std::size_t frame_count,
                const double* rescale_ratio, std::vector<std::uint8_t>& psg) {
-    psg.assign({'P', 'S', 'G', 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    // Room for the longest file of this many frames, cut to the length written at the end.
+    psg.resize(16 + (1 + 2 * register_count) * frame_count + 1);
+    std::uint8_t* out = psg.data();
+    const std::uint8_t header[16] = {'P', 'S', 'G', 0x1A};
+    out = std::copy(header, header + 16, out);
     for (std::size_t f = 0; f < frame_count; ++f) {
         std::uint8_t frame[register_count];
         for (unsigned r = 0; r < register_count; ++r) frame[r] = values[r * length + f];
@@ -51,14 +56,16 @@ void model_psg(const std::uint8_t* values, std::size_t length, std::size_t frame
             frame[6] =
                 static_cast<std::uint8_t>(model_rescaled_period(frame[6], *rescale_ratio, 31));
         }
-        psg.push_back(0xFF);
+        *out++ = 0xFF;
         for (unsigned r = 0; r < register_count; ++r) {
             if (r != register_count - 1 || frame[r] != 0xFF) {
-                psg.push_back(static_cast<std::uint8_t>(r));
-                psg.push_back(frame[r]);
+                *out++ = static_cast<std::uint8_t>(r);
+                *out++ = frame[r];
             }
         }
     }
+    if (frame_count > 0) *out++ = 0xFF;  // the marker that closes the last frame
+    psg.resize(static_cast<std::size_t>(out - psg.data()));
 }
 
 }  // namespace tonvert

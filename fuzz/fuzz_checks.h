@@ -15,7 +15,8 @@ void require(bool holds, const char* what);
 unsigned model_rescaled_period(unsigned period, double rescale_ratio, unsigned top);
 
 // The PSG file that a tune must be written as: the header, then for each frame the marker and the
-// pairs of R0 to R13, R13's left out where it is 0xFF. `values` holds the 14 arrays of `length`
+// pairs of R0 to R13, R13's left out where it is 0xFF, and after the last frame one more marker.
+// `values` holds the 14 arrays of `length`
 // entries back to back, as reference_decode gives them; with `rescale_ratio` not null, each frame's
 // periods are first moved by model_rescaled_period. `psg` is overwritten; no other allocation.
 void model_psg(const std::uint8_t* values, std::size_t length, std::size_t frame_count,

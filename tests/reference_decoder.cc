@@ -18,11 +18,13 @@ struct reference_bits {
 };
 
 unsigned read_bits(reference_bits& bits, unsigned count) {
-    while (bits.held <= 56) {
-        std::uint64_t byte = bits.next_byte < bits.readable ? bits.stream[bits.next_byte] : 0xFF;
-        ++bits.next_byte;
-        bits.word |= byte << (56 - bits.held);
-        bits.held += 8;
+    // Topped up only when it runs short, and then with as many whole bytes as the word holds.
+    if (bits.held < count) {
+        for (; bits.held <= 56; bits.held += 8, ++bits.next_byte) {
+            std::uint64_t byte =
+                bits.next_byte < bits.readable ? bits.stream[bits.next_byte] : 0xFF;
+            bits.word |= byte << (56 - bits.held);
+        }
     }
     auto value = static_cast<unsigned>(bits.word >> (64 - count));
     bits.word <<= count;
