@@ -43,7 +43,7 @@ void catch_interrupts() {
     struct sigaction action = {};
     action.sa_handler = remove_pending_and_end;
     action.sa_mask = interrupt_set();
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);  // an unsigned constant in glibc
     for (int signal_number : interrupts) {
         struct sigaction previous = {};
         if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {

@@ -89,7 +89,7 @@ TEST(destination, a_failed_write_leaves_every_file_as_it_was) {
 
 TEST(destination, a_replaced_file_keeps_its_mode_owner_and_group) {
     const std::vector<std::uint8_t> output = example_output();
-    for (mode_t mode : {0600, 0640, 0604, 0755}) {
+    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0755}}) {
         SCOPED_TRACE(mode);
         scratch_folder folder;
         const std::string destination = folder.file("out.psg");
@@ -113,7 +113,7 @@ TEST(destination, a_replaced_file_keeps_its_mode_owner_and_group) {
 }
 
 TEST(destination, a_new_file_gets_the_mode_the_umask_allows) {
-    for (mode_t mask : {022, 027, 0, 077}) {
+    for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}, mode_t{077}}) {
         SCOPED_TRACE(mask);
         scratch_folder folder;
         mode_t previous = umask(mask);  // the child inherits it
