@@ -2,8 +2,6 @@
 // measured.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "bench_tunes.h"
 #include "mym/decode_mym.h"
 #include "psg/write_psg.h"
@@ -27,23 +25,12 @@ void decode(const std::vector<std::uint8_t>& file, register_streams& streams) {
 }
 
 void write(benchmark::State& state, const std::vector<std::uint8_t>& file, bool rescaling) {
-    register_streams original;
     register_streams streams;
-    decode(file, original);
     decode(file, streams);
-    double rescale_ratio = 2000000.0 / 1773400.0;
     frame_adjustment adjustment =
-        rescaling ? rescale_adjustment(rescale_ratio) : frame_adjustment{};
+        rescaling ? rescale_adjustment(2000000.0 / 1773400.0) : frame_adjustment{};
     std::size_t written = 0;
     for (auto _ : state) {
-        if (rescaling) {
-            // Every pass rescales the tune as it was decoded, not the previous pass's result.
-            state.PauseTiming();
-            for (unsigned r = 0; r < register_count; ++r) {
-                std::memcpy(streams.values[r], original.values[r], stream_length(original));
-            }
-            state.ResumeTiming();
-        }
         status result = write_psg(counting_sink(written), streams, adjustment);
         benchmark::DoNotOptimize(result);
     }

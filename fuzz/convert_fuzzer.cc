@@ -128,30 +128,26 @@ double clock_ratio(const conversion_plan& plan, const register_streams& streams)
     return settings.freq_to / settings.freq_from;
 }
 
-struct planned_ratio {
-    double rescale_ratio;
-};
-
-void rescale_one_frame(void* context, register_streams& streams, std::size_t frame) {
-    rescale_frame(streams, frame, static_cast<planned_ratio*>(context)->rescale_ratio);
+void rescale_one_frame(const frame_adjustment& adjustment, std::size_t /*frame*/,
+                       std::uint8_t* registers) {
+    rescale_frame(registers, adjustment.value);
 }
 
-// Writes the decoded tune as the plan says and checks every byte against the model's file.
-void check_writing(const conversion_plan& plan, register_streams& streams,
+// Writes the decoded tune as the plan says and checks every byte against the model's file, and
+// that the tune is left as it was.
+void check_writing(const conversion_plan& plan, const register_streams& streams,
                    const std::vector<std::uint8_t>& values) {
     static std::vector<std::uint8_t> expected;
-    planned_ratio ratio{0};
+    double rescale_ratio = plan[writer_path] != 0 ? clock_ratio(plan, streams) : 0;
     frame_adjustment adjustment;
     if (plan[writer_path] == 1) {
-        ratio.rescale_ratio = clock_ratio(plan, streams);
-        adjustment = rescale_adjustment(ratio.rescale_ratio);
+        adjustment = rescale_adjustment(rescale_ratio);
     } else if (plan[writer_path] == 2) {
-        ratio.rescale_ratio = clock_ratio(plan, streams);
         adjustment.adjust = rescale_one_frame;
-        adjustment.context = &ratio;
+        adjustment.value = rescale_ratio;
     }
     model_psg(values.data(), stream_length(streams), streams.frame_count,
-              plan[writer_path] != 0 ? &ratio.rescale_ratio : nullptr, expected);
+              plan[writer_path] != 0 ? &rescale_ratio : nullptr, expected);
 
     checking_sink sink{expected, expected.size()};
     if (plan[write_fails] == 0) sink.room = plan[failing_write_at] % (expected.size() + 1);
@@ -162,6 +158,11 @@ void check_writing(const conversion_plan& plan, register_streams& streams,
     } else {
         require(written == status::ok, "the writer failed on a sink that takes everything");
         require(sink.taken == expected.size(), "the file is cut short");
+    }
+    for (unsigned r = 0; r < register_count; ++r) {
+        require(std::memcmp(streams.values[r], values.data() + r * stream_length(streams),
+                            streams.frame_count) == 0,
+                "the writer changed the tune");
     }
 }
 

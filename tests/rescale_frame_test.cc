@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace tonvert {
 namespace {
@@ -68,18 +69,9 @@ TEST(rescale_frame, scales_truncates_and_limits_each_period) {
     };
     for (const rescale_case& c : cases) {
         SCOPED_TRACE(c.what);
-        register_streams streams;
-        ASSERT_EQ(allocate_register_streams(streams, 3, std::malloc), status::ok);
-        for (unsigned r = 0; r < register_count; ++r) {
-            std::fill_n(streams.values[r], stream_length(streams), 0x55);
-            streams.values[r][1] = c.before[r];
-        }
-        rescale_frame(streams, 1, c.freq_to / c.freq_from);
-        for (unsigned r = 0; r < register_count; ++r) {
-            EXPECT_EQ(streams.values[r][1], c.after[r]) << "R" << r;
-            EXPECT_EQ(streams.values[r][0], 0x55) << "R" << r << " of another frame";
-            EXPECT_EQ(streams.values[r][2], 0x55) << "R" << r << " of another frame";
-        }
+        frame_values frame = c.before;
+        rescale_frame(frame.data(), c.freq_to / c.freq_from);
+        EXPECT_EQ(frame, c.after);
     }
 }
 
@@ -107,18 +99,14 @@ TEST(rescale_frame, products_either_side_of_the_32_bit_edge) {
     };
     for (const edge_case& c : cases) {
         SCOPED_TRACE(c.what);
-        register_streams streams;
-        ASSERT_EQ(allocate_register_streams(streams, 1, std::malloc), status::ok);
-        for (std::uint8_t* array : streams.values) array[0] = 0;
-        streams.values[envelope_fine][0] = static_cast<std::uint8_t>(c.envelope_period & 0xFF);
-        streams.values[envelope_coarse][0] = static_cast<std::uint8_t>(c.envelope_period >> 8);
-        streams.values[tone_b_fine][0] = static_cast<std::uint8_t>(c.tone_period & 0xFF);
-        streams.values[tone_b_coarse][0] = static_cast<std::uint8_t>(c.tone_period >> 8);
-        rescale_frame(streams, 0, c.rescale_ratio);
-        EXPECT_EQ(streams.values[envelope_fine][0] + 256u * streams.values[envelope_coarse][0],
-                  c.expected_envelope);
-        EXPECT_EQ(streams.values[tone_b_fine][0] + 256u * streams.values[tone_b_coarse][0],
-                  c.expected_tone);
+        frame_values frame{};
+        frame[envelope_fine] = static_cast<std::uint8_t>(c.envelope_period & 0xFF);
+        frame[envelope_coarse] = static_cast<std::uint8_t>(c.envelope_period >> 8);
+        frame[tone_b_fine] = static_cast<std::uint8_t>(c.tone_period & 0xFF);
+        frame[tone_b_coarse] = static_cast<std::uint8_t>(c.tone_period >> 8);
+        rescale_frame(frame.data(), c.rescale_ratio);
+        EXPECT_EQ(frame[envelope_fine] + 256u * frame[envelope_coarse], c.expected_envelope);
+        EXPECT_EQ(frame[tone_b_fine] + 256u * frame[tone_b_coarse], c.expected_tone);
     }
 }
 
@@ -140,28 +128,24 @@ TEST(rescale_frame, a_run_of_frames_comes_out_as_frame_by_frame) {
                              std::numeric_limits<double>::infinity()};
     for (double rescale_ratio : ratios) {
         SCOPED_TRACE(rescale_ratio);
-        register_streams original;
-        register_streams run;
-        register_streams one_by_one;
-        for (register_streams* streams : {&original, &run, &one_by_one}) {
-            ASSERT_EQ(allocate_register_streams(*streams, 1000, std::malloc), status::ok);
-        }
+        // 1000 frames register by register, of which the run is frames 100 to 900; and the same
+        // frames one by one, frame by frame.
         std::mt19937 random(7);
-        for (unsigned r = 0; r < register_count; ++r) {
-            for (std::size_t f = 0; f < 1000; ++f) {
-                auto value = static_cast<std::uint8_t>(random());
-                original.values[r][f] = run.values[r][f] = one_by_one.values[r][f] = value;
-            }
+        std::vector<std::vector<std::uint8_t>> original(register_count);
+        for (std::vector<std::uint8_t>& values : original) {
+            for (std::size_t f = 0; f < 1000; ++f)
+                values.push_back(static_cast<std::uint8_t>(random()));
         }
-        rescale_frames(run, 100, 901, rescale_ratio);
-        for (std::size_t f = 100; f < 901; ++f) rescale_frame(one_by_one, f, rescale_ratio);
-        for (unsigned r = 0; r < register_count; ++r) {
-            for (std::size_t f = 0; f < 1000; ++f) {
-                ASSERT_EQ(run.values[r][f], one_by_one.values[r][f]) << "R" << r << " frame " << f;
-                if (f < 100 || f >= 901) {
-                    ASSERT_EQ(run.values[r][f], original.values[r][f])
-                        << "R" << r << " frame " << f;
-                }
+        std::vector<std::vector<std::uint8_t>> arrays = original;
+        frame_run run{100, 801, {}};
+        for (unsigned r = 0; r < register_count; ++r) run.values[r] = arrays[r].data() + run.first;
+        rescale_frames(run, rescale_ratio);
+        for (std::size_t f = 0; f < 1000; ++f) {
+            frame_values frame;
+            for (unsigned r = 0; r < register_count; ++r) frame[r] = original[r][f];
+            if (f >= 100 && f < 901) rescale_frame(frame.data(), rescale_ratio);
+            for (unsigned r = 0; r < register_count; ++r) {
+                ASSERT_EQ(arrays[r][f], frame[r]) << "R" << r << " frame " << f;
             }
         }
     }

@@ -88,7 +88,7 @@ TEST(write_psg, writes_each_frame_in_order_then_one_closing_marker) {
 
 TEST(write_psg, records_come_out_the_same_whichever_way_they_are_put) {
     // The writer puts whole groups of 16 frames at a time and the frames left over one by one, so
-    // each of these lengths ends a group, or a 64 KiB piece, somewhere else. Every value is
+    // each of these lengths ends a group, or a piece, somewhere else. Every value is
     // different from its neighbours, and R13 is 0xFF in a pattern that falls differently in each
     // group.
     for (std::size_t frame_count : {1u, 15u, 16u, 17u, 33u, 255u, 2261u, 5000u}) {
@@ -115,14 +115,25 @@ TEST(write_psg, records_come_out_the_same_whichever_way_they_are_put) {
     }
 }
 
-TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
+// The caller's tune as it was: the writer reads it and never changes it, with an adjustment too.
+std::vector<std::vector<std::uint8_t>> copy_of(const register_streams& streams) {
+    std::vector<std::vector<std::uint8_t>> copy;
+    for (const std::uint8_t* array : streams.values) {
+        copy.emplace_back(array, array + stream_length(streams));
+    }
+    return copy;
+}
+
+TEST(write_psg, adjustment_changes_a_copy_of_each_frame_once_before_its_record) {
     register_streams streams;
-    fill_streams(streams, 4, {});
+    fill_streams(streams, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    const auto tune = copy_of(streams);
     std::vector<std::size_t> frames_seen;
     frame_adjustment mark_frame{
-        [](void* context, register_streams& s, std::size_t frame) {
-            static_cast<std::vector<std::size_t>*>(context)->push_back(frame);
-            s.values[amplitude_a][frame] += static_cast<std::uint8_t>(frame + 1);
+        [](const frame_adjustment& self, std::size_t frame, std::uint8_t* registers) {
+            static_cast<std::vector<std::size_t>*>(self.context)->push_back(frame);
+            EXPECT_EQ(registers[mixer], mixer) << "the copy holds the frame's values";
+            registers[amplitude_a] = static_cast<std::uint8_t>(frame + 0x20);
         },
         &frames_seen};
     std::vector<std::uint8_t> out;
@@ -130,28 +141,29 @@ TEST(write_psg, adjustment_changes_each_frame_once_before_its_pairs) {
     EXPECT_EQ(frames_seen, (std::vector<std::size_t>{0, 1, 2, 3}));
     for (std::size_t f = 0; f < 4; ++f) {
         // R8's value is byte 2 * 8 + 2 of the 29-byte record.
-        EXPECT_EQ(out[16 + 29 * f + 18], f + 1) << "frame " << f;
+        EXPECT_EQ(out[16 + 29 * f + 18], f + 0x20) << "frame " << f;
     }
+    EXPECT_EQ(copy_of(streams), tune);
 }
 
-TEST(write_psg, an_adjustment_of_runs_sees_every_frame_once_in_order) {
-    // 5000 frames take three 64 KiB pieces, so the writer adjusts them in several runs.
+TEST(write_psg, an_adjustment_of_runs_changes_a_copy_of_every_frame_once_in_order) {
+    // 5000 frames take many pieces, so the writer adjusts them in many runs.
     register_streams streams;
     fill_streams(streams, 5000, {});
+    const auto tune = copy_of(streams);
     struct seen {
         std::vector<std::pair<std::size_t, std::size_t>> runs;
         bool single_frame_called = false;
     } adjusted;
     frame_adjustment add_frame_number;
     add_frame_number.context = &adjusted;
-    add_frame_number.adjust = [](void* context, register_streams&, std::size_t) {
-        static_cast<seen*>(context)->single_frame_called = true;
+    add_frame_number.adjust = [](const frame_adjustment& self, std::size_t, std::uint8_t*) {
+        static_cast<seen*>(self.context)->single_frame_called = true;
     };
-    add_frame_number.adjust_frames = [](void* context, register_streams& s, std::size_t first,
-                                        std::size_t last) {
-        static_cast<seen*>(context)->runs.emplace_back(first, last);
-        for (std::size_t f = first; f < last; ++f) {
-            s.values[amplitude_a][f] = static_cast<std::uint8_t>(f + 1);
+    add_frame_number.adjust_frames = [](const frame_adjustment& self, const frame_run& run) {
+        static_cast<seen*>(self.context)->runs.emplace_back(run.first, run.first + run.count);
+        for (std::size_t k = 0; k < run.count; ++k) {
+            run.values[amplitude_a][k] = static_cast<std::uint8_t>(run.first + k + 1);
         }
     };
     std::vector<std::uint8_t> out;
@@ -162,6 +174,7 @@ TEST(write_psg, an_adjustment_of_runs_sees_every_frame_once_in_order) {
     for (auto [first, last] : adjusted.runs) {
         EXPECT_EQ(first, next);
         EXPECT_LT(first, last);
+        EXPECT_LE(last - first, psg_run_length);
         next = last;
     }
     EXPECT_EQ(next, 5000u);
@@ -170,11 +183,14 @@ TEST(write_psg, an_adjustment_of_runs_sees_every_frame_once_in_order) {
         // R8's value is byte 2 * 8 + 2 of the 29-byte record.
         ASSERT_EQ(out[16 + 29 * f + 18], static_cast<std::uint8_t>(f + 1)) << "frame " << f;
     }
+    EXPECT_EQ(copy_of(streams), tune);
 }
 
-TEST(write_psg, hands_the_sink_whole_64_kib_pieces) {
-    // A file that grows by whole, aligned 64 KiB pieces costs the kernel much less; every piece
-    // but the last is that long, and together they are the whole file.
+TEST(write_psg, hands_the_sink_whole_pieces) {
+    // A sink that buffers whole 64 KiB grows its file by aligned pieces, which costs the kernel
+    // much less, when every piece but the last is of the same length, one that divides 64 KiB; and
+    // together they are the whole file.
+    static_assert(std::size_t{64} * 1024 % psg_piece_length == 0);
     register_streams streams;
     fill_streams(streams, 10000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
     for (std::size_t f = 0; f < 10000; f += 3) streams.values[envelope_shape][f] = 0xFF;
@@ -191,9 +207,9 @@ TEST(write_psg, hands_the_sink_whole_64_kib_pieces) {
     ASSERT_EQ(write_psg(recording, streams), status::ok);
     std::size_t frames_without_shape = (10000 + 2) / 3;
     ASSERT_EQ(out.bytes.size(), 16 + 29 * 10000 - 2 * frames_without_shape + 1);
-    ASSERT_EQ(out.lengths.size(), out.bytes.size() / 65536 + 1);
+    ASSERT_EQ(out.lengths.size(), out.bytes.size() / psg_piece_length + 1);
     for (std::size_t i = 0; i + 1 < out.lengths.size(); ++i) {
-        EXPECT_EQ(out.lengths[i], 65536u) << "piece " << i;
+        EXPECT_EQ(out.lengths[i], psg_piece_length) << "piece " << i;
     }
     std::vector<std::uint8_t> whole;
     ASSERT_EQ(write_psg(memory_sink(whole), streams), status::ok);

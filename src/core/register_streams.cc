@@ -1,8 +1,24 @@
 #include "core/register_streams.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace tonvert {
+
+register_streams::register_streams(register_streams&& other) noexcept {
+    *this = std::move(other);
+}
+
+register_streams& register_streams::operator=(register_streams&& other) noexcept {
+    if (this != &other) {
+        release_register_streams(*this);
+        frame_count = std::exchange(other.frame_count, 0);
+        for (unsigned r = 0; r < register_count; ++r) {
+            values[r] = std::exchange(other.values[r], nullptr);
+        }
+    }
+    return *this;
+}
 
 register_streams::~register_streams() {
     release_register_streams(*this);

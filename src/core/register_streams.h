@@ -25,6 +25,9 @@ struct register_streams {
     register_streams() = default;
     register_streams(const register_streams&) = delete;
     register_streams& operator=(const register_streams&) = delete;
+    // Moving hands the arrays over and leaves the source with none and no frames.
+    register_streams(register_streams&& other) noexcept;
+    register_streams& operator=(register_streams&& other) noexcept;
     ~register_streams();
 };
 

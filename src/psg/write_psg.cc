@@ -9,28 +9,19 @@ namespace tonvert {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 16> psg_header = {'P', 'S', 'G', 0x1A};
-constexpr std::uint8_t frame_marker = 0xFF;
-constexpr std::size_t longest_record = 1 + 2 * register_count;
-
 // A whole record with every value 0: the marker, then the pairs of R0 to R13. A frame's record is
-// put one register at a time by copying this and storing the frame's values into it, and is then
-// cut short by R13's pair where R13 is 0xFF. Padded to a size that copies in a few wide moves.
-constexpr std::array<std::uint8_t, 32> record_template = [] {
-    std::array<std::uint8_t, 32> record{frame_marker};
+// put by copying this and storing the frame's values into it, and is then cut short by R13's pair
+// where R13 is 0xFF.
+constexpr std::array<std::uint8_t, psg_longest_record> record_template = [] {
+    std::array<std::uint8_t, psg_longest_record> record{psg_frame_marker};
     for (unsigned r = 0; r < register_count; ++r) {
         record[1 + 2 * r] = static_cast<std::uint8_t>(r);
     }
     return record;
 }();
 
-// The most bytes that putting one record writes: the template, or the marker and two vectors.
+// The most bytes that putting one record writes: a record, or the marker and two vectors.
 constexpr std::size_t record_room = 1 + 2 * 16;
-
-// Output is gathered in a buffer and handed to the sink in pieces of exactly this many bytes, the
-// last one excepted. A file then grows by whole, aligned 64 KiB at a time, which the kernel takes
-// in much less time than pieces of other lengths.
-constexpr std::size_t piece_length = std::size_t{64} * 1024;
 
 using stream_arrays = std::array<const std::uint8_t*, register_count>;
 
@@ -80,91 +71,136 @@ std::uint8_t* put_16_records(std::uint8_t* out, const stream_arrays& values, std
     for (std::size_t k = 0; k < 16; ++k) {
         bytes_16 low_pairs = interleave_low(numbers, frames[k]);
         bytes_16 high_pairs = interleave_high(numbers, frames[k]);
-        out[0] = frame_marker;
+        out[0] = psg_frame_marker;
         std::memcpy(out + 1, &low_pairs, sizeof low_pairs);
         std::memcpy(out + 1 + sizeof low_pairs, &high_pairs, sizeof high_pairs);
         bool shape_written = values[envelope_shape][first + k] != shape_not_written;
-        out += shape_written ? longest_record : longest_record - 2;
+        out += shape_written ? psg_longest_record : psg_longest_record - 2;
     }
     return out;
 }
 
 #endif
 
+// The 14 values of one frame, R0's first.
+std::array<std::uint8_t, register_count> frame_values(const stream_arrays& values,
+                                                      std::size_t frame) {
+    std::array<std::uint8_t, register_count> registers{};
+    for (unsigned r = 0; r < register_count; ++r) {
+        registers[r] = values[r][frame];
+    }
+    return registers;
+}
+
 // Writes the records of frames `first` to `last` - 1 at `out`, which has room for them all, and
-// returns where they end. Whether each frame is first passed to the adjustment's `adjust` is a
-// template argument, so that the loops without it have no call in them, around which the compiler
-// would have to keep the arrays out of registers.
-template <bool adjusting>
+// returns where they end.
 std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::size_t first,
-                          std::size_t last, register_streams& streams,
-                          frame_adjustment adjustment) {
+                          std::size_t last) {
     std::size_t frame = first;
 #if __has_builtin(__builtin_shufflevector)
-    if (!adjusting) {
-        for (; last - frame >= 16; frame += 16) {
-            out = put_16_records(out, values, frame);
-        }
+    for (; last - frame >= 16; frame += 16) {
+        out = put_16_records(out, values, frame);
     }
 #endif
     for (; frame < last; ++frame) {
-        std::memcpy(out, record_template.data(), record_template.size());
-        if (adjusting) {
-            adjustment.adjust(adjustment.context, streams, frame);
-        }
-        for (unsigned r = 0; r < register_count; ++r) {
-            out[2 + 2 * r] = values[r][frame];
-        }
-        bool shape_written = values[envelope_shape][frame] != shape_not_written;
-        out += shape_written ? longest_record : longest_record - 2;
+        out += put_psg_record(frame_values(values, frame).data(), out);
     }
     return out;
+}
+
+// put_records, passing each frame to the adjustment's `adjust` first. Out of line from the loops
+// without it, which would otherwise have a call in them, around which the compiler would have to
+// keep the arrays out of registers.
+std::uint8_t* put_adjusted_records(std::uint8_t* out, const stream_arrays& values,
+                                   std::size_t first, std::size_t last,
+                                   const frame_adjustment& adjustment) {
+    for (std::size_t frame = first; frame < last; ++frame) {
+        std::array<std::uint8_t, register_count> registers = frame_values(values, frame);
+        adjustment.adjust(adjustment, frame, registers.data());
+        out += put_psg_record(registers.data(), out);
+    }
+    return out;
+}
+
+// Hands the run of frames `first` to `last` - 1 to the adjustment's `adjust_frames` in a copy of
+// the writer's, and puts the records of the adjusted copy at `out`.
+std::uint8_t* put_run_adjusted_records(std::uint8_t* out, const stream_arrays& values,
+                                       std::size_t first, std::size_t last,
+                                       const frame_adjustment& adjustment) {
+    std::uint8_t copy[register_count][psg_run_length];
+    frame_run run{first, last - first, {}};
+    stream_arrays copied;
+    for (unsigned r = 0; r < register_count; ++r) {
+        // A whole run's length, which copies in a few wide moves rather than a call: the arrays
+        // have block_length entries beyond the tune's last frame, and the frames past the run's
+        // end are never written out.
+        static_assert(psg_run_length <= block_length);
+        std::memcpy(copy[r], values[r] + first, psg_run_length);
+        run.values[r] = copy[r];
+        copied[r] = copy[r];
+    }
+    adjustment.adjust_frames(adjustment, run);
+    return put_records(out, copied, 0, run.count);
 }
 
 }  // namespace
 
-status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment) {
-    // Records are put while fewer than piece_length bytes are gathered; beyond that the buffer has
-    // room for all that putting the last record writes, which may start one byte short of a full
-    // piece.
-    std::uint8_t buffer[piece_length - 1 + record_room];
+void put_psg_header(std::uint8_t* out) {
+    const std::uint8_t header[psg_header_length] = {'P', 'S', 'G', 0x1A};
+    std::memcpy(out, header, sizeof header);
+}
+
+std::size_t put_psg_record(const std::uint8_t* registers, std::uint8_t* out) {
+    std::memcpy(out, record_template.data(), record_template.size());
+    for (unsigned r = 0; r < register_count; ++r) {
+        out[2 + 2 * r] = registers[r];
+    }
+    bool shape_written = registers[envelope_shape] != shape_not_written;
+    return shape_written ? psg_longest_record : psg_longest_record - 2;
+}
+
+status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment) {
+    // Records are put in whole groups of 16 while fewer than a piece's bytes are gathered, so that
+    // only the tune's last frames are put one by one; beyond the piece the buffer has room for all
+    // that putting the rest of a group writes.
+    std::uint8_t buffer[psg_piece_length + 15 * psg_longest_record + record_room];
     std::uint8_t* out = buffer;
     auto gathered = [&] { return static_cast<std::size_t>(out - buffer); };
-    std::memcpy(out, psg_header.data(), psg_header.size());
-    out += psg_header.size();
+    put_psg_header(out);
+    out += psg_header_length;
 
     // The arrays, in locals: a store into the buffer could otherwise change what the compiler
     // must assume of the streams' pointers.
     stream_arrays values;
     std::copy(std::begin(streams.values), std::end(streams.values), values.begin());
-    bool frame_by_frame = adjustment.adjust != nullptr && adjustment.adjust_frames == nullptr;
     std::size_t frame = 0;
     while (frame < streams.frame_count) {
-        // As many frames as surely start short of a full piece, even if every one has all 14 pairs.
-        std::size_t room = piece_length - gathered();
+        // The groups of 16 frames that surely start short of a full piece, even if every frame has
+        // all 14 pairs, as many as an adjustment's run holds.
+        std::size_t room = psg_piece_length - gathered();
+        std::size_t groups = (room + 16 * psg_longest_record - 1) / (16 * psg_longest_record);
         std::size_t last =
-            std::min(streams.frame_count, frame + (room + longest_record - 1) / longest_record);
+            std::min(streams.frame_count, frame + std::min(16 * groups, psg_run_length));
         if (adjustment.adjust_frames != nullptr) {
-            adjustment.adjust_frames(adjustment.context, streams, frame, last);
+            out = put_run_adjusted_records(out, values, frame, last, adjustment);
+        } else if (adjustment.adjust != nullptr) {
+            out = put_adjusted_records(out, values, frame, last, adjustment);
+        } else {
+            out = put_records(out, values, frame, last);
         }
-        out = frame_by_frame ? put_records<true>(out, values, frame, last, streams, adjustment)
-                             : put_records<false>(out, values, frame, last, streams, adjustment);
         frame = last;
-        if (gathered() >= piece_length) {
-            if (!sink.write(sink.context, buffer, piece_length)) {
+        if (gathered() >= psg_piece_length) {
+            if (!sink.write(sink.context, buffer, psg_piece_length)) {
                 return status::destination_write_failed;
             }
-            std::size_t beyond = gathered() - piece_length;
-            std::memmove(buffer, buffer + piece_length, beyond);
+            std::size_t beyond = gathered() - psg_piece_length;
+            std::memmove(buffer, buffer + psg_piece_length, beyond);
             out = buffer + beyond;
         }
     }
-    // Some players take the marker for the end of a frame rather than its start, and send a frame
-    // to the chip only when they meet the next marker; one more marker after the last record lets
-    // them play the last frame too. Players of the other kind see one more, empty frame, which
-    // holds the last values for one frame as files recorded from emulators do.
+    // The closing marker, for the players that take a marker for a frame's end.
     if (streams.frame_count > 0) {
-        *out++ = frame_marker;
+        *out++ = psg_frame_marker;
     }
     bool written = gathered() == 0 || sink.write(sink.context, buffer, gathered());
     return written ? status::ok : status::destination_write_failed;

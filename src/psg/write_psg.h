@@ -1,32 +1,67 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "../core/byte_streams.h"
 #include "../core/register_streams.h"
+#include "../core/registers.h"
 #include "../core/status.h"
 
 namespace tonvert {
 
-// A change made to frames' values just before they are written, given as one of two functions.
-// `adjust` is called once for each frame, after the frame's marker and before its first pair, and
-// may change entry `frame` of any array in place. `adjust_frames` is called once for each run of
-// frames that the writer gathers, the runs following one another from frame 0, before any record
-// of the run is put, and may change entries `first` to `last` - 1; one call a run costs much less
-// than one a frame. Where both are given, only adjust_frames is called.
-struct frame_adjustment {
-    void (*adjust)(void* context, register_streams& streams, std::size_t frame) = nullptr;
-    void* context = nullptr;
-    void (*adjust_frames)(void* context, register_streams& streams, std::size_t first,
-                          std::size_t last) = nullptr;
+// A PSG file is the 16-byte header ("PSG", 0x1A, twelve zero bytes), then for each frame a record:
+// the marker 0xFF and the pairs (register number, value) of R0 to R13, leaving out R13's pair in
+// frames in which its value is 0xFF; after the last record comes one more marker. Players disagree
+// on what the marker means: some take it for a frame's start, others for its end, sending a frame
+// to the chip when they meet the next marker, and these need the closing one to play the last
+// frame. A tune of no frames is the header alone.
+inline constexpr std::size_t psg_header_length = 16;
+inline constexpr std::uint8_t psg_frame_marker = 0xFF;
+inline constexpr std::size_t psg_longest_record = 1 + 2 * register_count;
+
+// Puts the header's 16 bytes at `out`.
+void put_psg_header(std::uint8_t* out);
+
+// Puts the record of the frame whose 14 values, R0's first, are at `registers` at `out`, which
+// has room for psg_longest_record bytes, and returns its length: 29, or 27 without R13's pair.
+std::size_t put_psg_record(const std::uint8_t* registers, std::uint8_t* out);
+
+// Frames that the writer hands an adjustment, in a copy of its own: values[r][k] is register r in
+// frame first + k, for k below count.
+struct frame_run {
+    std::size_t first;
+    std::size_t count;
+    std::uint8_t* values[register_count];
 };
 
-// Writes the tune as a PSG file: the 16-byte header ("PSG", 0x1A, twelve zero bytes), then for each
-// frame the marker 0xFF and the pairs (register number, value) of R0 to R13, leaving out R13's pair
-// in frames in which its value is 0xFF, and after the last frame one more marker, which players
-// that take the marker for a frame's end need to play the last frame; a tune of no frames is the
-// header alone. Frames from frame_count on are never written. Returns
-// status::destination_write_failed as soon as the sink refuses bytes.
-status write_psg(byte_sink sink, register_streams& streams, frame_adjustment adjustment = {});
+// A change made to frames' values just before they are written, given as one of two functions,
+// which change the writer's copy of the frames and never the tune. `adjust` is called once for
+// each frame, just before its record is put, with the frame's number and its 14 values, R0's
+// first. `adjust_frames` is called once for each run of frames that the writer gathers, at most
+// psg_run_length of them, the runs following one another from frame 0, before any record of the
+// run is put; one call a run costs much less than one a frame. Where both are given, only
+// adjust_frames is called. Each gets the adjustment itself, so that it finds its context, or a
+// number held by value, such as the rescaler's ratio, that points to nothing of the caller's.
+struct frame_adjustment {
+    void (*adjust)(const frame_adjustment& adjustment, std::size_t frame,
+                   std::uint8_t* registers) = nullptr;
+    void* context = nullptr;
+    void (*adjust_frames)(const frame_adjustment& adjustment, const frame_run& run) = nullptr;
+    double value = 0;
+};
+
+inline constexpr std::size_t psg_run_length = 64;
+
+// The writer hands the sink pieces of exactly this many bytes, the last one excepted, so that a
+// sink that buffers whole 64 KiB (or any multiple of 2 KiB) grows its file by whole, aligned
+// pieces, which the kernel takes in much less time than pieces of other lengths.
+inline constexpr std::size_t psg_piece_length = 2048;
+
+// Writes the tune as a PSG file. Frames from frame_count on are never written, and the tune is
+// only read: several writers may write one tune at once. Returns status::destination_write_failed
+// as soon as the sink refuses bytes, status::ok otherwise. Costs no heap and about 3.5 KiB of
+// stack, most of it the gathered piece and the adjustment's copy of a run of frames.
+status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment = {});
 
 }  // namespace tonvert

@@ -45,7 +45,8 @@ int scaled_period(int period, double rescale_ratio, int top) {
 // the noise period, which has no coarse register. The periods are limited to `top` as they are
 // packed to 16 bits: a top below 2^15 by a signed minimum, the 16-bit top by the pack's own
 // saturation, for which the values are moved down by 2^15 and back up after.
-void scale_16_periods(std::uint8_t* fine, std::uint8_t* coarse, __m128d rescale_ratio, int top) {
+[[gnu::always_inline]] inline void scale_16_periods(std::uint8_t* fine, std::uint8_t* coarse,
+                                                    __m128d rescale_ratio, int top) {
     const __m128i zero = _mm_setzero_si128();
     __m128i fine_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fine));
     __m128i coarse_bytes =
@@ -87,32 +88,32 @@ void scale_16_periods(std::uint8_t* fine, std::uint8_t* coarse, __m128d rescale_
     }
 }
 
-// Scales the whole groups of 16 frames from `first` on, and returns the first frame left after
-// them.
-std::size_t scale_groups_of_16(std::uint8_t* fine, std::uint8_t* coarse, std::size_t first,
-                               std::size_t last, double rescale_ratio, int top) {
+// Scales the whole groups of 16 of the `count` frames, and returns how many frames they hold.
+std::size_t scale_groups_of_16(std::uint8_t* fine, std::uint8_t* coarse, std::size_t count,
+                               double rescale_ratio, int top) {
     __m128d ratio = _mm_set1_pd(rescale_ratio);
-    for (; last - first >= 16; first += 16) {
-        scale_16_periods(fine + first, coarse != nullptr ? coarse + first : nullptr, ratio, top);
+    std::size_t f = 0;
+    for (; count - f >= 16; f += 16) {
+        scale_16_periods(fine + f, coarse != nullptr ? coarse + f : nullptr, ratio, top);
     }
-    return first;
+    return f;
 }
 #endif
 
-// Scales the frames `first` to `last` - 1 of a period, `coarse` being null for the noise period.
-// Unchecked, and where the machine has SSE2, whole groups of 16 frames are done at a time. The
-// frame-by-frame loop does the rest, and on other machines it is plain enough for the compiler to
-// scale several frames with one instruction.
+// Scales `count` frames of a period, `coarse` being null for the noise period. Unchecked, and
+// where the machine has SSE2, whole groups of 16 frames are done at a time. The frame-by-frame
+// loop does the rest, and on other machines it is plain enough for the compiler to scale several
+// frames with one instruction.
 template <bool checked>
-void rescale_period(std::uint8_t* fine, std::uint8_t* coarse, std::size_t first, std::size_t last,
+void rescale_period(std::uint8_t* fine, std::uint8_t* coarse, std::size_t count,
                     double rescale_ratio, int top) {
-    std::size_t f = first;
+    std::size_t f = 0;
 #if defined(__SSE2__)
     if (!checked) {
-        f = scale_groups_of_16(fine, coarse, first, last, rescale_ratio, top);
+        f = scale_groups_of_16(fine, coarse, count, rescale_ratio, top);
     }
 #endif
-    for (; f < last; ++f) {
+    for (; f < count; ++f) {
         int period = coarse != nullptr ? fine[f] | coarse[f] << 8 : fine[f];
         int scaled = scaled_period<checked>(period, rescale_ratio, top);
         fine[f] = static_cast<std::uint8_t>(scaled & 0xFF);
@@ -124,40 +125,46 @@ void rescale_period(std::uint8_t* fine, std::uint8_t* coarse, std::size_t first,
 
 // The periods use distinct registers, so the order in which they are done does not matter.
 template <bool checked>
-void rescale_periods(register_streams& streams, std::size_t first, std::size_t last,
-                     double rescale_ratio) {
+void rescale_periods(std::uint8_t* const* values, std::size_t count, double rescale_ratio) {
     for (const paired_period& p : paired_periods) {
         int top = (1 << (register_widths[p.fine] + register_widths[p.coarse])) - 1;
-        rescale_period<checked>(streams.values[p.fine], streams.values[p.coarse], first, last,
-                                rescale_ratio, top);
+        rescale_period<checked>(values[p.fine], values[p.coarse], count, rescale_ratio, top);
     }
     int top = (1 << register_widths[noise_period]) - 1;
-    rescale_period<checked>(streams.values[noise_period], nullptr, first, last, rescale_ratio, top);
+    rescale_period<checked>(values[noise_period], nullptr, count, rescale_ratio, top);
+}
+
+// Rescales `count` frames, values[r][k] being register r in frame k.
+void rescale_arrays(std::uint8_t* const* values, std::size_t count, double rescale_ratio) {
+    // A period is at most 0xFFFF, so with a ratio from 0 to below 2^15 every product lies in
+    // [0, 2^31) and the range tests can be left out.
+    if (rescale_ratio >= 0.0 && rescale_ratio < 32768.0) {
+        rescale_periods<false>(values, count, rescale_ratio);
+    } else {
+        rescale_periods<true>(values, count, rescale_ratio);
+    }
 }
 
 }  // namespace
 
-void rescale_frames(register_streams& streams, std::size_t first, std::size_t last,
-                    double rescale_ratio) {
-    // A period is at most 0xFFFF, so with a ratio from 0 to below 2^15 every product lies in
-    // [0, 2^31) and the range tests can be left out.
-    if (rescale_ratio >= 0.0 && rescale_ratio < 32768.0) {
-        rescale_periods<false>(streams, first, last, rescale_ratio);
-    } else {
-        rescale_periods<true>(streams, first, last, rescale_ratio);
+void rescale_frames(const frame_run& run, double rescale_ratio) {
+    rescale_arrays(run.values, run.count, rescale_ratio);
+}
+
+void rescale_frame(std::uint8_t* registers, double rescale_ratio) {
+    // One frame is a run of one frame whose values lie side by side.
+    std::uint8_t* values[register_count];
+    for (unsigned r = 0; r < register_count; ++r) {
+        values[r] = registers + r;
     }
+    rescale_arrays(values, 1, rescale_ratio);
 }
 
-void rescale_frame(register_streams& streams, std::size_t frame, double rescale_ratio) {
-    rescale_frames(streams, frame, frame + 1, rescale_ratio);
-}
-
-frame_adjustment rescale_adjustment(double& rescale_ratio) {
+frame_adjustment rescale_adjustment(double rescale_ratio) {
     frame_adjustment adjustment;
-    adjustment.context = &rescale_ratio;
-    adjustment.adjust_frames = [](void* context, register_streams& streams, std::size_t first,
-                                  std::size_t last) {
-        rescale_frames(streams, first, last, *static_cast<double*>(context));
+    adjustment.value = rescale_ratio;
+    adjustment.adjust_frames = [](const frame_adjustment& self, const frame_run& run) {
+        rescale_frames(run, self.value);
     };
     return adjustment;
 }

@@ -1,0 +1,34 @@
+#include "core/register_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace tonvert {
+namespace {
+
+TEST(register_streams, moving_hands_the_arrays_over) {
+    register_streams first;
+    ASSERT_EQ(allocate_register_streams(first, 3, std::malloc), status::ok);
+    first.values[mixer][2] = 0x38;
+    const std::uint8_t* mixer_array = first.values[mixer];
+
+    register_streams second(std::move(first));
+    EXPECT_EQ(second.frame_count, 3u);
+    EXPECT_EQ(second.values[mixer], mixer_array);
+    EXPECT_EQ(second.values[mixer][2], 0x38);
+    EXPECT_EQ(first.frame_count, 0u);  // NOLINT(bugprone-use-after-move): what a move leaves
+    for (const std::uint8_t* array : first.values) EXPECT_EQ(array, nullptr);
+
+    // Assigned, the streams release the arrays they held (the sanitizers see a leak otherwise).
+    register_streams third;
+    ASSERT_EQ(allocate_register_streams(third, 200, std::malloc), status::ok);
+    third = std::move(second);
+    EXPECT_EQ(third.frame_count, 3u);
+    EXPECT_EQ(third.values[mixer], mixer_array);
+    EXPECT_EQ(second.values[mixer], nullptr);  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace
+}  // namespace tonvert
