@@ -2,8 +2,10 @@
 # `program`: the command and its manual page), libtonvert1 (`runtime`: the shared library, when the
 # build has one) and libtonvert-dev (`development`: what a program needs to build against the
 # library). The `package` preset builds what they hold: there the program is linked dynamically
-# against libc alone, as Debian expects of a packaged program, and hardened the way Debian hardens
-# its own packages; the default build links it statically for a faster start.
+# against libc alone, as Debian expects of a packaged program (compiled without exceptions and
+# without guards on static objects, it needs nothing of the C++ runtime library that could not be
+# linked in), and hardened the way Debian hardens its own packages; the default build links it
+# statically for a faster start.
 
 set(TONVERT_PACKAGE_MAINTAINER "" CACHE STRING
     "The Maintainer of the Debian packages, \"Name <address>\"; cpack stops without one")
@@ -36,10 +38,14 @@ and can move a tune to a chip with another clock so that it keeps its pitch.\n\
 \n\
 This package holds the command and its manual page.")
 
+# The shared library's package tells dpkg-shlibdeps what a program built with it depends on (the
+# shlibs file: this version or a later one), and has ldconfig update its cache through a trigger.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtonvert1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/cmake/debian/libtonvert1/triggers)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "chip-music converter library of tonvert - shared library\n\
 ${tonvert_about_library}\n\
 \n\
@@ -58,7 +64,8 @@ if(runtime IN_LIST tonvert_components)
 endif()
 
 # Every package carries the licence, in Debian's machine-readable copyright format, and the
-# changelog, in Debian's format; cmake/add_debian_files.cmake puts them into the staged packages.
+# changelog, in Debian's format, which cmake/add_debian_files.cmake makes from CHANGELOG.md and puts
+# into the staged packages with the copyright.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" ignored "${licence}")
 set(licence_holders "${CMAKE_MATCH_1}")
@@ -68,7 +75,8 @@ string(SUBSTRING "${licence}" ${grant_start} -1 licence_grant)
 string(STRIP "${licence_grant}" licence_grant)
 string(REPLACE "\n" "\n " licence_grant "${licence_grant}")
 string(REPLACE "\n \n" "\n .\n" licence_grant "${licence_grant}")
-file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+set(CPACK_TONVERT_COPYRIGHT ${PROJECT_BINARY_DIR}/debian/copyright)
+file(WRITE ${CPACK_TONVERT_COPYRIGHT}
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${PROJECT_NAME}
 
@@ -78,10 +86,8 @@ Comment: Expat is the name Debian gives to the most common MIT licence.
 License: Expat
  ${licence_grant}
 ")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
-               ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
-set(CPACK_TONVERT_DEBIAN_FILES ${PROJECT_BINARY_DIR}/debian/copyright
-                               ${PROJECT_BINARY_DIR}/debian/changelog)
+set(CPACK_TONVERT_CHANGES ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+set(CPACK_TONVERT_DEBIAN_FILES ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_manual_pages.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/add_debian_files.cmake)
 

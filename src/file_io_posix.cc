@@ -113,7 +113,9 @@ int make_temporary(destination_file& file, mode_t mode, const struct stat* repla
     });
     if (descriptor < 0) return -1;
     // The owner first: changing it clears the set-user-ID and set-group-ID bits.
-    if (replaced != nullptr) (void)fchown(descriptor, replaced->st_uid, replaced->st_gid);
+    if (replaced != nullptr && fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0) {
+        // A process that may not give the file to that owner keeps it its own: no failure.
+    }
     if (fchmod(descriptor, mode) != 0) {
         (void)close(descriptor);
         with_interrupts_blocked([&] {

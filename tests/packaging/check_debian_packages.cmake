@@ -25,8 +25,12 @@ foreach(tool dpkg-deb dpkg-shlibdeps file lintian readelf)
   endif()
 endforeach()
 
+# Runs a command, setting `output` to what it prints; fails, showing all it printed, if it fails.
 function(run output)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN}\nexits with ${result}:\n${out}${errors}")
+  endif()
   set(${output} "${out}" PARENT_SCOPE)
 endfunction()
 
@@ -40,8 +44,10 @@ run(ignored ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" --preset package
     "-DTONVERT_PACKAGE_MAINTAINER=${MAINTAINER}")
 run(ignored ${CMAKE_COMMAND} --build "${build}")
 run(ignored ${CMAKE_CPACK_COMMAND} -G DEB --config "${build}/CPackConfig.cmake" -B "${WORK_DIR}")
-# The components and their packages' names, as cpack saw them.
+# The components and their packages' names, as cpack saw them, and the folder of the libraries.
 include("${build}/CPackConfig.cmake")
+load_cache("${build}" READ_WITH_PREFIX "" CMAKE_INSTALL_LIBDIR)
+set(libdir usr/${CMAKE_INSTALL_LIBDIR})
 
 file(READ "${SOURCE_DIR}/LICENSE" licence)
 string(REGEX MATCH "Permission is hereby granted.*" licence_grant "${licence}")
@@ -50,7 +56,7 @@ string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" ignored "${licence}")
 set(licence_holders "${CMAKE_MATCH_1}")
 
 # Checks what every package must have and extracts it into WORK_DIR/<package>; sets `listing` to
-# the paths of its files and `depends` to its Depends field.
+# the paths of its files and links and `depends` to its Depends field.
 set(synopses "")
 function(check_package package)
   file(GLOB deb "${WORK_DIR}/${package}_${VERSION}_*.deb")
@@ -86,8 +92,9 @@ function(check_package package)
   endforeach()
 
   run(contents ${dpkg_deb} --contents ${deb})
-  string(REGEX MATCHALL "\n-[^\n]* \\./[^\n]*" files "\n${contents}")
-  list(TRANSFORM files REPLACE ".* \\./" "")
+  # Files and symbolic links, without the links' targets.
+  string(REGEX MATCHALL "\n[-l][^\n]* \\./[^\n]*" files "\n${contents}")
+  list(TRANSFORM files REPLACE ".* \\./([^ ]*).*" "\\1")
   set(extracted "${WORK_DIR}/${package}")
   run(ignored ${dpkg_deb} --extract ${deb} "${extracted}")
 
@@ -101,12 +108,12 @@ function(check_package package)
      OR at EQUAL -1)
     fail(${package} "its copyright file does not hold LICENSE:\n${copyright}")
   endif()
-  # The changelog's newest entry is this version's, by this maintainer.
+  # The changelog's entry says what this version changed, and who packaged it.
   run(changelog gzip -dc "${doc}/changelog.gz")
   string(REGEX MATCH "\n -- [^\n]*" trailer "${changelog}")
-  if(NOT changelog MATCHES "^tonvert \\(${VERSION}\\) " OR
+  if(NOT changelog MATCHES "^tonvert \\(${VERSION}\\) [^\n]*\n\n  \\* [^\n]" OR
      NOT trailer MATCHES "^\n -- ${MAINTAINER}  ")
-    fail(${package} "the changelog's first entry is not version ${VERSION} by the maintainer:\n"
+    fail(${package} "the changelog has no entry for version ${VERSION} by the maintainer:\n"
                     "${changelog}")
   endif()
 
@@ -131,9 +138,9 @@ function(needed_libraries output path)
   set(${output} "${needed}" PARENT_SCOPE)
 endfunction()
 
-set(docs_of_tonvert usr/share/doc/tonvert/copyright usr/share/doc/tonvert/changelog.gz)
 check_package(tonvert)
-set(program_files usr/bin/tonvert usr/share/man/man1/tonvert.1.gz ${docs_of_tonvert})
+set(program_files usr/bin/tonvert usr/share/man/man1/tonvert.1.gz usr/share/doc/tonvert/copyright
+                  usr/share/doc/tonvert/changelog.gz)
 list(SORT listing)
 list(SORT program_files)
 if(NOT listing STREQUAL program_files)
@@ -150,9 +157,9 @@ if(NOT page STREQUAL built_page)
 endif()
 
 check_package(libtonvert-dev)
-check_holds(libtonvert-dev "${listing}" usr/lib/libtonvert.a
-            usr/lib/cmake/tonvert/tonvertConfig.cmake
-            usr/lib/cmake/tonvert/tonvertConfigVersion.cmake)
+check_holds(libtonvert-dev "${listing}" ${libdir}/libtonvert.a
+            ${libdir}/cmake/tonvert/tonvertConfig.cmake
+            ${libdir}/cmake/tonvert/tonvertConfigVersion.cmake)
 list(FILTER listing INCLUDE REGEX "^usr/include/tonvert/.*\\.h")
 if(NOT listing)
   fail(libtonvert-dev "it holds no headers in usr/include/tonvert/")
@@ -164,8 +171,8 @@ if(runtime IN_LIST CPACK_COMPONENTS_ALL)
     fail(libtonvert-dev "it depends on \"${depends}\", not on libtonvert1 of its own version")
   endif()
   check_package(libtonvert1)
-  check_holds(libtonvert1 "${listing}" usr/lib/libtonvert.so.1)
-  needed_libraries(needed "${WORK_DIR}/libtonvert1/usr/lib/libtonvert.so.1")
+  check_holds(libtonvert1 "${listing}" ${libdir}/libtonvert.so.1)
+  needed_libraries(needed "${WORK_DIR}/libtonvert1/${libdir}/libtonvert.so.1")
   if(needed MATCHES "libstdc\\+\\+")
     fail(libtonvert1 "the library loads libstdc++: ${needed}")
   endif()
