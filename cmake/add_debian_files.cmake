@@ -24,8 +24,8 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   set(usr ${staged}${CPACK_PACKAGING_INSTALL_PREFIX})
   file(MAKE_DIRECTORY ${usr}/share/doc/${package})
   file(COPY_FILE ${CPACK_TONVERT_COPYRIGHT} ${usr}/share/doc/${package}/copyright)
-  execute_process(COMMAND gzip -9nc ${changelog} OUTPUT_FILE ${usr}/share/doc/${package}/changelog.gz
-                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND gzip -9nc ${changelog}
+                  OUTPUT_FILE ${usr}/share/doc/${package}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
   set(overrides ${CPACK_TONVERT_DEBIAN_FILES}/${package}/lintian-overrides)
   if(EXISTS ${overrides})
     file(MAKE_DIRECTORY ${usr}/share/lintian/overrides)

@@ -1,9 +1,6 @@
 # Read by cpack before it makes any package (CPACK_PROJECT_CONFIG_FILE): stops it where the build
-# cannot make Debian packages fit to hand out.
-if(NOT CPACK_GENERATOR STREQUAL "DEB")
-  return()
-endif()
-# The Windows .zip names no maintainer, and holds the program linked statically.
+# cannot make Debian packages fit to hand out. The Windows .zip names no maintainer, and holds the
+# program linked statically.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()

@@ -31,7 +31,8 @@ and moves them to a chip with another clock.")
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME tonvert)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "convert MYM chip-music register logs to PSG files\n\
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+    "convert MYM chip-music register logs to PSG files\n\
 tonvert expands tunes for the AY-3-8910 family of sound chips (the YM2149\n\
 among them) from the compressed MYM format into the uncompressed PSG format,\n\
 and can move a tune to a chip with another clock so that it keeps its pitch.\n\
@@ -46,14 +47,16 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/cmake/debian/libtonvert1/triggers)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "chip-music converter library of tonvert - shared library\n\
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+    "chip-music converter library of tonvert - shared library\n\
 ${tonvert_about_library}\n\
 \n\
 This package holds the shared library, which the programs built with it load.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtonvert-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "chip-music converter library of tonvert - development files\n\
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "chip-music converter library of tonvert - development files\n\
 ${tonvert_about_library}\n\
 \n\
 This package holds the headers, the static library and the CMake package that\n\

@@ -1,6 +1,6 @@
-# Writes the Debian changelog of the packages from CHANGELOG.md: one entry, for the version packaged,
-# whose items are the points of that version's section of CHANGELOG.md (of its "Unreleased" one
-# while the version has no section yet), rewrapped to fit 80 columns and without Markdown's quotes.
+# Writes the Debian changelog of the packages from CHANGELOG.md: one entry, for the packaged
+# version, whose items are the points of that version's section of CHANGELOG.md (of its "Unreleased"
+# one while the version has no section yet), rewrapped to fit 80 columns, without Markdown's quotes.
 #   awk -v version=... -v maintainer=... -v date=... -f changelog.awk CHANGELOG.md CHANGELOG.md
 # The file is read twice: first to find the version's section, then to copy it.
 function put_item(    count, words, line, i) {

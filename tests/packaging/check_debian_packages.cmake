@@ -21,7 +21,7 @@ foreach(tool dpkg-deb dpkg-shlibdeps file lintian readelf)
   string(MAKE_C_IDENTIFIER ${tool} variable)
   find_program(${variable} ${tool})
   if(NOT ${variable})
-    message(FATAL_ERROR "${tool} is missing: tools/install-packages test packaging installs it")
+    message(FATAL_ERROR "${tool} is missing: tools/install-packages packaging installs it")
   endif()
 endforeach()
 
