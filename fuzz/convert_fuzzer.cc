@@ -1,5 +1,5 @@
 // The whole conversion of a MYM file, with faults and clocks that the input chooses. Its end is a
-// plan (conversion_plan.h): where the source fails or how short its reads are, which allocation
+// plan (fuzz_plans.h): where the source fails or how short its reads are, which allocation
 // fails, where the sink refuses bytes, and the clocks; its front is the file. The decoder must end
 // as the rules read code by code end, with the same values; the file must be written as exactly the
 // PSG file of those values, each period moved to the clocks by a model of the rule that lives here;
@@ -12,41 +12,15 @@
 #include <cstring>
 #include <vector>
 
-#include "conversion_plan.h"
 #include "fuzz_checks.h"
+#include "fuzz_plans.h"
 #include "mym/decode_mym.h"
 #include "psg/write_psg.h"
-#include "reference_decoder.h"
 #include "rescale/rescale_frame.h"
 #include "run_settings.h"
 
 namespace tonvert {
 namespace {
-
-// The file the decoder reads: the input's header, its count cut as the plan says, then the rest of
-// its bytes. Reads stop short and fail where the plan says.
-struct planned_source {
-    std::uint8_t header[2];
-    const std::uint8_t* stream;
-    std::size_t size;  // of the whole file, header included
-    std::size_t at = 0;
-    std::size_t failing_at;   // reads fail from this byte on; at or past `size` the file just ends
-    std::size_t read_length;  // 0: as long as asked
-};
-
-std::ptrdiff_t read_planned(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& source = *static_cast<planned_source*>(context);
-    if (source.at >= source.failing_at && source.failing_at < source.size) {
-        return -1;
-    }
-    std::size_t end = source.failing_at < source.size ? source.failing_at : source.size;
-    std::size_t count = end - source.at < capacity ? end - source.at : capacity;
-    if (source.read_length != 0 && count > source.read_length) count = source.read_length;
-    for (std::size_t k = 0; k < count; ++k, ++source.at) {
-        buffer[k] = source.at < 2 ? source.header[source.at] : source.stream[source.at - 2];
-    }
-    return static_cast<std::ptrdiff_t>(count);
-}
 
 // The allocator of one run: fills what it gives with the plan's byte, so that an entry the decoder
 // never wrote shows, and fails the call the plan names.
@@ -173,28 +147,13 @@ void check_writing(const conversion_plan& plan, const register_streams& streams,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tonvert;
     fuzz_input input{data, size};
-    const conversion_plan plan = take_plan(input);
-
-    planned_source file{{}, input.data + 2, input.size, 0, input.size, plan[read_length]};
-    std::size_t frame_count = 0;
-    if (input.size >= 2) {
-        frame_count = input.data[0] + 256u * input.data[1];
-        frame_count = plan[frame_count_cap] != 0 ? frame_count % 1024 : frame_count;
-        file.header[0] = static_cast<std::uint8_t>(frame_count % 256);
-        file.header[1] = static_cast<std::uint8_t>(frame_count / 256);
-    } else {
-        file.header[0] = input.size > 0 ? input.data[0] : 0;
-        file.stream = input.data;
-    }
-    if (plan[read_fails] == 0) file.failing_at = plan[failing_read_at] % (input.size + 1);
+    const conversion_plan plan = take_plan(input, conversion_maxima);
+    planned_file file = plan_file(input, plan[frame_count_cut] != 0, plan[read_length],
+                                  plan[read_fails] == 0, plan[failing_read_at]);
     allocator = {0, plan[failing_allocation], static_cast<std::uint8_t>(plan[memory_fill])};
 
     register_streams streams;
-    status decoded = decode_mym({&file, read_planned}, streams, allocate_planned);
-    if (input.size < 2 || file.failing_at < 2) {
-        require(decoded == status::source_read_failed, "a file without a header was accepted");
-        return 0;
-    }
+    status decoded = decode_mym(planned_source(file), streams, allocate_planned);
     if (allocator.refused) {
         require(decoded == status::out_of_memory, "a failed allocation was not reported");
         for (const std::uint8_t* array : streams.values) {
@@ -203,17 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     static std::vector<std::uint8_t> values;
-    std::size_t stream_size = input.size - 2;
-    status expected =
-        reference_decode(frame_count, input.data + 2, stream_size, file.failing_at - 2, values);
-    require(decoded == expected, "the outcome is not that of the rules read code by code");
+    require(decoded == reference_outcome(file, values),
+            "the outcome is not that of the rules read code by code");
     if (decoded != status::ok) {
         return 0;
     }
-    require(streams.frame_count == frame_count, "the frame count is not the header's");
+    require(streams.frame_count == file.frame_count, "the frame count is not the header's");
     for (unsigned r = 0; r < register_count; ++r) {
         require(std::memcmp(streams.values[r], values.data() + r * stream_length(streams),
-                            frame_count) == 0,
+                            file.frame_count) == 0,
                 "the values are not those of the rules read code by code");
     }
     check_writing(plan, streams, values);

@@ -18,8 +18,7 @@
 
 #include "core/register_streams.h"
 #include "fuzz_checks.h"
-#include "fuzz_input.h"
-#include "reference_decoder.h"
+#include "fuzz_plans.h"
 #include "run_settings.h"
 #include "run_tonvert.h"
 
@@ -69,9 +68,9 @@ void check_parsed(const std::vector<std::string>& texts, const char* const* argu
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tonvert;
     fuzz_input input{data, size};
-    std::size_t count = take_number(input, 6);
-    bool frame_count_cut = take_number(input, 15) != 0;
-    std::uint64_t paths = take_number(input, 7);  // 0: a missing source, 1: a folder as destination
+    const front_end_plan plan = take_plan(input, front_end_maxima);
+    std::size_t count = plan[argument_count];
+    std::uint64_t paths = plan[front_end_paths];
     const std::vector<std::string> texts = take_arguments(input, count);
     std::vector<const char*> arguments;
     arguments.reserve(texts.size());
@@ -87,14 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The rest of the input is the source, its frame count cut as for the conversion target.
-    std::vector<std::uint8_t> file(input.data, input.data + input.size);
-    std::size_t frame_count = 0;
-    if (file.size() >= 2) {
-        frame_count = file[0] + 256u * file[1];
-        frame_count = frame_count_cut ? frame_count % 1024 : frame_count;
-        file[0] = static_cast<std::uint8_t>(frame_count % 256);
-        file[1] = static_cast<std::uint8_t>(frame_count / 256);
-    }
+    const planned_file planned =
+        plan_file(input, plan[front_end_frame_count_cut] != 0, 0, false, 0);
+    std::vector<std::uint8_t> file(planned.size);
+    for (std::size_t at = 0; at < planned.size; ++at) file[at] = planned_byte(planned, at);
     static const scratch_folder scratch;  // the runs' files, removed when the fuzzer exits
     const std::filesystem::path& folder = scratch.path;
     const std::string source = (folder / "in.mym").string();
@@ -115,15 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a failure has no message, or success has one");
 
     static std::vector<std::uint8_t> values;
-    status expected = status::source_read_failed;
-    if (paths == 0) {
-        expected = status::source_open_failed;
-    } else if (file.size() >= 2) {
-        expected = reference_decode(frame_count, file.data() + 2, file.size() - 2, file.size() - 2,
-                                    values);
-        expected =
-            expected == status::ok && paths == 1 ? status::destination_open_failed : expected;
-    }
+    status expected = paths == 0 ? status::source_open_failed : reference_outcome(planned, values);
+    if (paths == 1 && expected == status::ok) expected = status::destination_open_failed;
     require(converted == expected, "the conversion ended otherwise than the rules say");
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -137,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static std::vector<std::uint8_t> psg;
     double rescale_ratio = settings.freq_to / settings.freq_from;
-    model_psg(values.data(), frame_count + block_length, frame_count,
+    model_psg(values.data(), planned.frame_count + block_length, planned.frame_count,
               settings.rescaling ? &rescale_ratio : nullptr, psg);
     require(written == psg, "the destination is not the PSG file of the tune");
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/registers.h"
+#include "reference_decoder.h"
 
 namespace tonvert {
 
@@ -15,6 +16,50 @@ void require(bool holds, const char* what) {
         (void)std::fprintf(stderr, "fuzz check failed: %s\n", what);
         std::abort();
     }
+}
+
+planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bool fails,
+                       std::uint64_t failing_at) {
+    planned_file file{{}, input.data + 2, input.size, 0, input.size, read_length};
+    if (input.size >= 2) {
+        file.frame_count = input.data[0] + 256u * input.data[1];
+        file.frame_count = cut ? file.frame_count % 1024 : file.frame_count;
+        file.header[0] = static_cast<std::uint8_t>(file.frame_count % 256);
+        file.header[1] = static_cast<std::uint8_t>(file.frame_count / 256);
+    } else {
+        file.header[0] = input.size > 0 ? input.data[0] : 0;
+        file.stream = input.data;
+    }
+    if (fails) file.failing_at = failing_at % (input.size + 1);
+    return file;
+}
+
+std::uint8_t planned_byte(const planned_file& file, std::size_t at) {
+    return at < 2 ? file.header[at] : file.stream[at - 2];
+}
+
+byte_source planned_source(planned_file& file) {
+    return {&file, [](void* context, std::uint8_t* buffer, std::size_t capacity) {
+                auto& f = *static_cast<planned_file*>(context);
+                if (f.at >= f.failing_at && f.failing_at < f.size) {
+                    return std::ptrdiff_t{-1};
+                }
+                std::size_t end = f.failing_at < f.size ? f.failing_at : f.size;
+                std::size_t count = std::min(end - f.at, capacity);
+                if (f.read_length != 0) count = std::min(count, f.read_length);
+                for (std::size_t k = 0; k < count; ++k) buffer[k] = planned_byte(f, f.at++);
+                return static_cast<std::ptrdiff_t>(count);
+            }};
+}
+
+status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& values,
+                         std::size_t* failing_block) {
+    if (file.size < 2 || file.failing_at < 2) {
+        if (failing_block != nullptr) *failing_block = 0;
+        return status::source_read_failed;
+    }
+    return reference_decode(file.frame_count, file.stream, file.size - 2, file.failing_at - 2,
+                            values, failing_block);
 }
 
 unsigned model_rescaled_period(unsigned period, double rescale_ratio, unsigned top) {

@@ -4,7 +4,40 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/byte_streams.h"
+#include "core/status.h"
+#include "fuzz_input.h"
+
 namespace tonvert {
+
+// The MYM file of a fuzz input as a target hands it to the decoder: the input's 2-byte header,
+// its frame count cut to 10 bits if `cut` (so that most runs are short), then the rest of the
+// input. Read through planned_source, reads give at most `read_length` bytes unless it is 0, and
+// fail from byte `failing_at` on unless that is the file's size, where the file just ends.
+struct planned_file {
+    std::uint8_t header[2];
+    const std::uint8_t* stream;  // the bytes after the header
+    std::size_t size;            // of the whole file, header included
+    std::size_t frame_count;     // as the header says, cut; 0 without a whole header
+    std::size_t failing_at;
+    std::size_t read_length;
+    std::size_t at = 0;  // the next byte planned_source gives
+};
+
+// `failing_at` is taken modulo the file's size + 1.
+planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bool fails,
+                       std::uint64_t failing_at);
+
+byte_source planned_source(planned_file& file);
+
+// The file's byte at `at`, which lies before its size.
+std::uint8_t planned_byte(const planned_file& file, std::size_t at);
+
+// What decoding `file` must end in, as the reference decoder gives it, header and read error
+// included; `values` and `failing_block` are set as reference_decode sets them (0 for a header
+// that cannot be read).
+status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& values,
+                         std::size_t* failing_block = nullptr);
 
 // Reports a broken promise on standard error and aborts, which libFuzzer takes for a finding.
 void require(bool holds, const char* what);

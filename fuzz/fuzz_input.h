@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,18 +27,35 @@ inline std::uint64_t take_number(fuzz_input& input, std::uint64_t max) {
     return max == UINT64_MAX ? value : value % (max + 1);
 }
 
-// The end of an input made on purpose, for the seeds: numbers put in the order in which they are
-// taken, then appended to the data with put_plan.
-inline void put_number(std::vector<std::uint8_t>& plan, std::uint64_t value, std::uint64_t max) {
-    unsigned bytes = 0;
-    for (std::uint64_t left = max; left > 0; left >>= 8) ++bytes;
-    for (unsigned k = bytes; k-- > 0;) {
-        plan.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+// The numbers that steer one run, one for each item of a target's plan, each from 0 to its item's
+// maximum.
+template <std::size_t item_count>
+using fuzz_plan = std::array<std::uint64_t, item_count>;
+
+// Takes a plan off the end of the input, its items in order.
+template <std::size_t item_count>
+fuzz_plan<item_count> take_plan(fuzz_input& input,
+                                const std::array<std::uint64_t, item_count>& maxima) {
+    fuzz_plan<item_count> plan{};
+    for (std::size_t item = 0; item < item_count; ++item) {
+        plan[item] = take_number(input, maxima[item]);
     }
+    return plan;
 }
 
-inline void put_plan(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& plan) {
-    data.insert(data.end(), plan.rbegin(), plan.rend());
+// Appends a plan to the data of a seed, so that take_plan reads it back and leaves the data.
+template <std::size_t item_count>
+void put_plan(std::vector<std::uint8_t>& data, const fuzz_plan<item_count>& plan,
+              const std::array<std::uint64_t, item_count>& maxima) {
+    std::vector<std::uint8_t> taken;  // the plan's bytes in the order in which they are taken
+    for (std::size_t item = 0; item < item_count; ++item) {
+        unsigned bytes = 0;
+        for (std::uint64_t left = maxima[item]; left > 0; left >>= 8) ++bytes;
+        for (unsigned k = bytes; k-- > 0;) {
+            taken.push_back(static_cast<std::uint8_t>(plan[item] >> (8 * k)));
+        }
+    }
+    data.insert(data.end(), taken.rbegin(), taken.rend());
 }
 
 }  // namespace tonvert

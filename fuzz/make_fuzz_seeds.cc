@@ -1,16 +1,16 @@
 // Writes the fuzz seed corpus of each target into a folder of its own, emptied first:
-// make_fuzz_seeds FOLDER, which gets FOLDER/convert and FOLDER/front_end. The seeds are tunes made
-// by the test-side encoder, some cut short or corrupt, each followed by a plan that asks for one
-// fault or one kind of clocks, so that fuzzing starts from inputs that reach every path and every
-// outcome.
+// make_fuzz_seeds FOLDER, which gets FOLDER/convert, FOLDER/mym_stream and FOLDER/front_end. The
+// seeds are tunes made by the test-side encoder, some cut short or corrupt, each followed by a plan
+// that asks for one fault, one way of reading or one kind of clocks, so that fuzzing starts from
+// inputs that reach every path and every outcome.
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "conversion_plan.h"
 #include "example_tune.h"
+#include "fuzz_plans.h"
 #include "mym_encoder.h"
 #include "run_tonvert.h"
 
@@ -20,8 +20,8 @@ namespace {
 // A plan without faults or clocks.
 conversion_plan plain_plan() {
     conversion_plan plan{};
-    plan[frame_count_cap] = 1;
-    plan[failing_allocation] = plan_maxima[failing_allocation];
+    plan[frame_count_cut] = 1;
+    plan[failing_allocation] = conversion_maxima[failing_allocation];
     plan[read_fails] = 1;
     plan[write_fails] = 1;
     plan[ratio_nudge] = 32768;
@@ -29,9 +29,24 @@ conversion_plan plain_plan() {
     return plan;
 }
 
-conversion_plan with(conversion_plan plan, plan_item item, std::uint64_t value) {
+template <std::size_t item_count>
+fuzz_plan<item_count> with(fuzz_plan<item_count> plan, unsigned item, std::uint64_t value) {
     plan[item] = value;
     return plan;
+}
+
+// Appends the plan to the seed and writes it, having checked that the plan reads back.
+template <std::size_t item_count>
+void put_seed(const std::filesystem::path& path, std::vector<std::uint8_t> data,
+              const fuzz_plan<item_count>& plan,
+              const std::array<std::uint64_t, item_count>& maxima) {
+    put_plan(data, plan, maxima);
+    fuzz_input check{data.data(), data.size()};
+    if (take_plan(check, maxima) != plan) {
+        std::puts("make_fuzz_seeds: a plan does not read back as it was put");
+        std::exit(1);
+    }
+    write_file(path.string(), data);
 }
 
 std::vector<std::uint8_t> random_file(std::size_t frame_count) {
@@ -42,15 +57,9 @@ std::vector<std::uint8_t> random_file(std::size_t frame_count) {
 
 void write_conversion_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    auto put = [&](const std::string& name, std::vector<std::uint8_t> file,
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
                    const conversion_plan& plan) {
-        put_conversion_plan(file, plan);
-        fuzz_input check{file.data(), file.size()};
-        if (take_plan(check) != plan) {
-            std::puts("make_fuzz_seeds: a plan does not read back as it was put");
-            std::exit(1);
-        }
-        write_file((folder / name).string(), file);
+        put_seed(folder / name, file, plan, conversion_maxima);
     };
     const conversion_plan plain = plain_plan();
     // From a ZX Spectrum's clock, 1773400 Hz, to an Atari ST's, 2 MHz: near 36956 / 32768.
@@ -69,11 +78,11 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
             {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}, plain);
     }
     // Long enough for the writer to hand over several full pieces; the only uncut seed.
-    put("random-5000", random_file(5000), with(spectrum_to_st, frame_count_cap, 0));
+    put("random-5000", random_file(5000), with(spectrum_to_st, frame_count_cut, 0));
 
     // Each kind of clocks, and each fault, on one tune.
     std::vector<std::uint8_t> file = random_file(300);
-    for (std::uint64_t kind = 0; kind <= plan_maxima[ratio_kind]; ++kind) {
+    for (std::uint64_t kind = 0; kind <= conversion_maxima[ratio_kind]; ++kind) {
         put("clocks-" + std::to_string(kind), file,
             with(with(spectrum_to_st, ratio_kind, kind), ratio_choice, 0x20000 + 77));
     }
@@ -91,6 +100,34 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
     put("header-only", {0x2C, 0x01}, plain);
 }
 
+// Streaming decoder seeds: tunes read each way, frame by frame and by blocks, with short reads, a
+// read error and a corrupt copy.
+void write_stream_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
+                   const stream_plan& plan) { put_seed(folder / name, file, plan, stream_maxima); };
+    const stream_plan plain = {1, 0, 1, 0, 0, 0, 0};
+    for (std::size_t frame_count : {1u, 128u, 129u, 300u}) {
+        std::vector<std::uint8_t> file = random_file(frame_count);
+        for (std::uint64_t reading = 0; reading <= stream_maxima[stream_reading]; ++reading) {
+            for (std::uint64_t by_blocks = 0; by_blocks <= 1; ++by_blocks) {
+                put("random-" + std::to_string(frame_count) + "-read-" + std::to_string(reading) +
+                        (by_blocks != 0 ? "-by-blocks" : ""),
+                    file, with(with(plain, stream_reading, reading), stream_by_blocks, by_blocks));
+            }
+        }
+    }
+    std::vector<std::uint8_t> file = random_file(300);
+    put("short-reads", file, with(plain, stream_read_length, 5));
+    put("read-error", file,
+        with(with(plain, stream_read_fails, 0), stream_failing_read_at, file.size() / 2));
+    mym_encoder copy_before_frame_0;
+    put_changed(copy_before_frame_0);
+    put_copy(copy_before_frame_0, 0, 127);
+    put("corrupt", mym_file(1, copy_before_frame_0), plain);
+    put("half-a-header", {1}, plain);
+}
+
 // Front end seeds: the arguments, each ended by a 0 byte, then a MYM file, then the argument
 // count, whether the frame count is cut and which paths the files get.
 void write_front_end_seeds(const std::filesystem::path& folder) {
@@ -104,12 +141,8 @@ void write_front_end_seeds(const std::filesystem::path& folder) {
             input.push_back(0);
         }
         input.insert(input.end(), tune.begin(), tune.end());
-        std::vector<std::uint8_t> plan;
-        put_number(plan, arguments.size(), 6);
-        put_number(plan, 1, 15);
-        put_number(plan, paths, 7);
-        put_plan(input, plan);
-        write_file((folder / name).string(), input);
+        put_seed(folder / name, input, front_end_plan{arguments.size(), 1, paths},
+                 front_end_maxima);
     };
     put("two-paths", {"a.mym", "b.psg"}, 2);
     put("clocks", {"a.mym", "b.psg", "1773400", "2000000"}, 2);
@@ -135,6 +168,7 @@ int main(int argc, char** argv) {
     std::filesystem::path folder = argv[1];
     std::filesystem::remove_all(folder);
     tonvert::write_conversion_seeds(folder / "convert");
+    tonvert::write_stream_seeds(folder / "mym_stream");
     tonvert::write_front_end_seeds(folder / "front_end");
     return 0;
 }

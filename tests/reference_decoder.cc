@@ -36,14 +36,18 @@ unsigned read_bits(reference_bits& bits, unsigned count) {
 }  // namespace
 
 status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
-                        std::size_t good, std::vector<std::uint8_t>& values) {
+                        std::size_t good, std::vector<std::uint8_t>& values,
+                        std::size_t* failing_block) {
     std::size_t length = frame_count + block_length;
     values.assign(register_count * length, 0);
     reference_bits bits{stream, good < size ? good : size};
     // Bits from beyond `good` are reads past the failure; a plain end of the stream is no error.
-    auto outcome = [&](status otherwise) {
-        return good < size && bits.taken > 8 * std::uint64_t{good} ? status::source_read_failed
-                                                                   : otherwise;
+    auto outcome = [&](status otherwise, std::size_t block_start) {
+        status result = good < size && bits.taken > 8 * std::uint64_t{good}
+                            ? status::source_read_failed
+                            : otherwise;
+        if (failing_block != nullptr) *failing_block = block_start / block_length;
+        return result;
     };
 
     std::uint8_t last_value[register_count] = {};
@@ -67,7 +71,7 @@ status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std
                     std::size_t offset = read_bits(bits, 7);
                     std::size_t run = read_bits(bits, 7) + 1u;
                     if (block_start + j + offset < block_length) {
-                        return outcome(status::source_corrupt);
+                        return outcome(status::source_corrupt, block_start);
                     }
                     std::size_t from = block_start + j + offset - block_length;
                     for (std::size_t k = 0; k < run && block_start + j + k < length; ++k) {
@@ -78,8 +82,12 @@ status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std
                 }
             }
         }
+        // The first block that reads past a read error is the one that fails.
+        if (outcome(status::ok, block_start) != status::ok) {
+            return status::source_read_failed;
+        }
     }
-    return outcome(status::ok);
+    return status::ok;
 }
 
 status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames) {

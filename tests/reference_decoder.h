@@ -18,10 +18,13 @@ namespace tonvert {
 // as 1 bits, as they do after a plain end, and if any bit the rules read came from one of them the
 // outcome is status::source_read_failed. `values` gets register_count arrays of frame_count +
 // block_length entries, back to back, R0's first; its entries from frame_count on are unspecified.
-// Returns status::ok, status::source_corrupt or status::source_read_failed. Linear in the frames;
-// `values` is the only allocation.
+// Returns status::ok, status::source_corrupt or status::source_read_failed, and on a failure puts
+// the number of the block that failed, counted from 0, in `failing_block` unless it is null: the
+// block with the corrupt copy, or the first whose bits reach past the read error. Linear in the
+// frames; `values` is the only allocation.
 status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
-                        std::size_t good, std::vector<std::uint8_t>& values);
+                        std::size_t good, std::vector<std::uint8_t>& values,
+                        std::size_t* failing_block = nullptr);
 
 // The same for a whole file held in memory, header and all, with no read error: `frames` gets
 // frame_count values per register when the result is status::ok.

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "fuzz_input.h"
+
+namespace tonvert {
+
+// What the end of each target's input asks for, besides the data at its front: one number per
+// item, taken in the order of the items, each from 0 to its maximum.
+
+// The conversion target (convert_fuzzer.cc).
+enum conversion_item : unsigned {
+    frame_count_cut,     // 0: the header's count as it is; else the count is cut to 10 bits
+    read_length,         // 0: reads are as long as asked; else at most this many bytes
+    read_fails,          // 0: the source fails at byte failing_read_at; else it just ends
+    failing_read_at,     // modulo the file's size + 1
+    memory_fill,         // what the arrays hold before the decoder writes them
+    failing_allocation,  // the allocation call that fails, if the decoder makes that many
+    write_fails,         // 0: the sink refuses bytes from failing_write_at on
+    failing_write_at,    // modulo the output's size + 1
+    writer_path,         // 0: no clocks; 1: the rescaler by runs; 2: rescale_frame frame by frame
+    ratio_kind,          // see clock_ratio in convert_fuzzer.cc
+    ratio_choice,        // a period, or a frame whose period is chosen, or a clock
+    ratio_nudge,         // how far from the kind's point, from -32768 to 32767 steps
+    clock_scale,         // the clocks are both multiplied by 2 to the power of this - 32
+    conversion_item_count,
+};
+inline constexpr std::array<std::uint64_t, conversion_item_count> conversion_maxima = {
+    15, 7, 3, 0xFFFFFF, 255, 255, 3, 0xFFFFFF, 2, 7, 0xFFFFFF, 0xFFFF, 63,
+};
+using conversion_plan = fuzz_plan<conversion_item_count>;
+
+// The streaming decoder's target (mym_stream_fuzzer.cc). The first four items are those of the
+// conversion target, so that both read the file alike.
+enum stream_item : unsigned {
+    stream_frame_count_cut,
+    stream_read_length,
+    stream_read_fails,
+    stream_failing_read_at,
+    stream_reading,       // 0: a source through the stream's buffer; 1: through the caller's;
+                          // 2: the bytes in place
+    stream_buffer_extra,  // the caller's buffer is this much longer than the shortest allowed
+    stream_by_blocks,     // 0: frame by frame; 1: a block at a time
+    stream_item_count,
+};
+inline constexpr std::array<std::uint64_t, stream_item_count> stream_maxima = {
+    15, 7, 3, 0xFFFFFF, 2, 255, 1,
+};
+using stream_plan = fuzz_plan<stream_item_count>;
+
+// The front end's target (front_end_fuzzer.cc).
+enum front_end_item : unsigned {
+    argument_count,
+    front_end_frame_count_cut,  // as frame_count_cut
+    front_end_paths,            // 0: the source is missing; 1: the destination is a folder
+    front_end_item_count,
+};
+inline constexpr std::array<std::uint64_t, front_end_item_count> front_end_maxima = {6, 15, 7};
+using front_end_plan = fuzz_plan<front_end_item_count>;
+
+}  // namespace tonvert
