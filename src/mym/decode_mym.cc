@@ -7,10 +7,10 @@
 namespace tonvert {
 
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {
-    // Through a buffer twelve times the stream's own, the source is called a twelfth as often,
-    // which matters for the largest tunes; with the stream, the stack stays under 4 KiB.
+    // Through a buffer eight times the stream's own, the source is called an eighth as often,
+    // which matters for the largest tunes; with the stream, the stack stays well under 4 KiB.
     mym_stream stream;
-    std::uint8_t buffer[1536];
+    std::uint8_t buffer[1024];
     if (status opened = open_mym_stream(stream, source, buffer, sizeof buffer);
         opened != status::ok) {
         return opened;

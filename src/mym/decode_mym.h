@@ -18,14 +18,16 @@ namespace tonvert {
 //   1 1 value              new value, as many bits as the register is wide
 //   1 0 offset(7) more(7)  copy more + 1 frames from 128 - offset frames back
 // A copy reads what it has just written where the distance is shorter than the run, and may run on
-// past its block into the next block's room; the next section rewrites those frames.
+// past its block into the next block's room; the next section rewrites those frames. The decoding
+// is mym_stream's, a block at a time, each block copied into the arrays.
 //
 // Whatever the input, the decoder reads and writes only inside `streams` and ends with one of:
 //   status::ok                  the tune is in `streams` (a source ending early reads as 1 bits)
 //   status::source_read_failed  the source is shorter than its header, or reported a read error
 //   status::source_corrupt      a copy reaches back before the tune's first frame
 //   status::out_of_memory       an array could not be allocated; nothing was decoded
-// The source is left open.
+// The source is left open. The heap holds only the streams' 14 arrays of frame_count + 128 bytes;
+// the stack takes under 3.5 KiB, and the source's read what it takes.
 status decode_mym(byte_source source, register_streams& streams,
                   allocate_function allocate = std::malloc);
 

@@ -43,7 +43,8 @@ static_assert(sizeof(mym_stream) <= mym_stream_size_limit);
 // Opens a tune read from `source` from its next byte: reads the 2-byte header and nothing more.
 // Returns status::source_read_failed, which every later call gives too, when the source gives
 // fewer than 2 bytes or fails first; status::ok otherwise. The source must stay usable while the
-// stream is read, and stays the caller's to close. Costs no heap and under 100 bytes of stack.
+// stream is read, and stays the caller's to close. Costs no heap and under 200 bytes of stack, and
+// the source's read what it takes.
 status open_mym_stream(mym_stream& stream, byte_source source);
 
 // open_mym_stream reading the source through the caller's buffer of `buffer_size` bytes, at least
@@ -66,7 +67,7 @@ std::size_t mym_frame_count(const mym_stream& stream);
 // status::source_read_failed or status::source_corrupt). Decodes a block every 128 frames, and
 // gives no frame of a block until it is decoded whole, so a failure comes before any frame of its
 // block. Reads and writes only inside the stream, `registers` and the bytes it reads, whatever
-// they hold. Costs no heap and under 256 bytes of stack.
+// they hold. Costs no heap and under 300 bytes of stack, and the source's read what it takes.
 bool next_mym_frame(mym_stream& stream, std::uint8_t* registers);
 
 // Decodes the tune's next block into stream.block: the first after opening, then each one after.

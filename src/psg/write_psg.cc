@@ -123,10 +123,12 @@ std::uint8_t* put_adjusted_records(std::uint8_t* out, const stream_arrays& value
 }
 
 // Hands the run of frames `first` to `last` - 1 to the adjustment's `adjust_frames` in a copy of
-// the writer's, and puts the records of the adjusted copy at `out`.
-std::uint8_t* put_run_adjusted_records(std::uint8_t* out, const stream_arrays& values,
-                                       std::size_t first, std::size_t last,
-                                       const frame_adjustment& adjustment) {
+// the writer's, and puts the records of the adjusted copy at `out`. Out of line, so that the copy
+// and the gathered piece are in two frames of the stack, each well under 4 KiB.
+[[gnu::noinline]] std::uint8_t* put_run_adjusted_records(std::uint8_t* out,
+                                                         const stream_arrays& values,
+                                                         std::size_t first, std::size_t last,
+                                                         const frame_adjustment& adjustment) {
     std::uint8_t copy[register_count][psg_run_length];
     frame_run run{first, last - first, {}};
     stream_arrays copied;
