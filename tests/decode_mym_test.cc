@@ -185,6 +185,46 @@ TEST(decode_mym, round_trips_tunes_at_block_edges) {
     }
 }
 
+// Gives `file` `piece` bytes at a time and counts the reads asked of it once it has given them all:
+// a pipe whose writer keeps it open would keep each of those reads waiting.
+struct trickling_source {
+    const std::vector<std::uint8_t>& file;
+    std::size_t piece;
+    std::size_t at = 0;
+    int reads_past_end = 0;
+};
+
+std::ptrdiff_t trickle(void* context, std::uint8_t* buffer, std::size_t capacity) {
+    auto& source = *static_cast<trickling_source*>(context);
+    std::size_t count = std::min({capacity, source.piece, source.file.size() - source.at});
+    source.reads_past_end += count == 0;
+    std::copy_n(source.file.begin() + static_cast<std::ptrdiff_t>(source.at), count, buffer);
+    source.at += count;
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+TEST(decode_mym, reads_no_further_than_the_tune_goes_however_the_bytes_come) {
+    std::mt19937 random(777);
+    for (std::size_t frame_count : {1u, 128u, 129u, 1000u}) {
+        code_counts counts;
+        const std::vector<std::uint8_t> file =
+            encode_mym_randomly(random_tune(frame_count, random), random, counts);
+        register_streams whole;
+        ASSERT_EQ(decode_bytes(file, whole), status::ok);
+        for (std::size_t piece : {1u, 2u, 7u, 8u, 9u, 100u, 4096u}) {
+            SCOPED_TRACE(testing::Message() << frame_count << " frames, " << piece << " at a time");
+            trickling_source source{file, piece};
+            register_streams streams;
+            ASSERT_EQ(decode_mym({&source, trickle}, streams), status::ok);
+            EXPECT_EQ(source.reads_past_end, 0);
+            for (unsigned r = 0; r < register_count; ++r) {
+                EXPECT_EQ(frames_of(streams, r, 0, frame_count),
+                          frames_of(whole, r, 0, frame_count));
+            }
+        }
+    }
+}
+
 TEST(decode_mym, short_header_or_read_error_is_a_read_failure) {
     register_streams streams;
     EXPECT_EQ(decode_bytes({}, streams), status::source_read_failed);

@@ -47,6 +47,16 @@ TEST(tonvert, converts_onto_its_own_source) {
     EXPECT_EQ(read_file(folder.file("tune")), two_frame_output);
 }
 
+TEST(tonvert, converts_files_named_in_any_script) {
+    // On Windows the names reach the program as UTF-16; elsewhere as the bytes of their UTF-8.
+    scratch_folder folder;
+    write_file(folder.file("Мелодия.mym"), two_frame_source);
+    run_result run = run_tonvert({folder.file("Мелодия.mym"), folder.file("曲.psg")});
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(read_file(folder.file("曲.psg")), two_frame_output);
+    EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"Мелодия.mym", "曲.psg"}));
+}
+
 TEST(tonvert, overwrites_an_existing_destination) {
     scratch_folder folder;
     write_file(folder.file("in.mym"), two_frame_source);

@@ -42,7 +42,13 @@ void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t 
     top_up_bits(reader, reader.cursor);
 }
 
-void refill_bit_reader(bit_reader& reader) {
+namespace {
+
+// Moves the unread bytes to the front of the buffer, reads the source once more where `read_more`
+// or where no unread byte is left, and loads the cursor from the front. Where the source has not
+// ended and fewer than eight bytes are there, the load is short: the bytes after them read as 0xFF
+// but are not the stream's, and stream_bits_unread counts only the stream's.
+void load_buffer(bit_reader& reader, bool read_more) {
     bit_cursor& cursor = reader.cursor;
     // The byte that holds the next unread bit; before the first load it is the end.
     std::size_t read_bytes = cursor.used / 8;
@@ -50,29 +56,43 @@ void refill_bit_reader(bit_reader& reader) {
     const std::uint8_t* unread = cursor.next + (read_bytes < left ? read_bytes : left);
     auto kept = static_cast<std::size_t>(reader.end - unread);
     reader.bytes_before_start += static_cast<std::size_t>(unread - reader.start);
-    // Fewer than eight bytes, which may lie in the caller's memory or in the buffer already; there
-    // may be none, and no memory at all behind `unread`.
+    // Fewer than eight bytes, unless more are asked for, which may lie in the caller's memory or in
+    // the buffer already; there may be none, and no memory at all behind `unread`.
     if (kept > 0) {
         std::memmove(reader.buffer, unread, kept);
     }
-    while (kept < 8) {
-        if (!reader.ended) {
-            std::ptrdiff_t got = reader.source.read(reader.source.context, reader.buffer + kept,
-                                                    reader.buffer_size - kept);
-            if (got > 0) {
-                kept += static_cast<std::size_t>(got);
-                continue;
-            }
+    if (!reader.ended && (read_more || kept == 0)) {
+        // One read, however few bytes it gives: a pipe gives what has arrived, and waiting for
+        // more than the decoder needs might be waiting for ever.
+        std::ptrdiff_t got = reader.source.read(reader.source.context, reader.buffer + kept,
+                                                reader.buffer_size - kept);
+        if (got > 0) {
+            kept += static_cast<std::size_t>(got);
+        } else {
             reader.failed = got < 0;
             reader.ended = true;
             reader.source_bytes = reader.bytes_before_start + kept;
         }
+    }
+    if (reader.ended) {
         std::memset(reader.buffer + kept, 0xFF, reader.buffer_size - kept);
         kept = reader.buffer_size;
+    } else if (kept < 8) {
+        std::memset(reader.buffer + kept, 0xFF, 8 - kept);  // loaded, but not counted as read
     }
     read_from(reader, reader.buffer, kept);
     cursor.used %= 8;
     cursor.bits = load_big_endian(reader.buffer) << cursor.used;
+}
+
+}  // namespace
+
+void refill_bit_reader(bit_reader& reader) {
+    load_buffer(reader, false);
+}
+
+void read_more_bits(bit_reader& reader) {
+    load_buffer(reader, true);
 }
 
 bool read_past_failure(const bit_reader& reader) {

@@ -53,8 +53,14 @@ void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t 
                       std::uint8_t* buffer, std::size_t buffer_size);
 
 // Loads the cursor where fewer than eight bytes are left to read where they are: moves them to the
-// front of the buffer and fills the rest from the source. Out of line, since it runs once a buffer.
+// front of the buffer and, if none is left, fills the rest from the source. The source is read only
+// once no unread byte is left, since the bytes left may hold all the bits the decoder still needs:
+// a load may thus be short (see stream_bits_unread). Out of line, since it runs once a buffer.
 void refill_bit_reader(bit_reader& reader);
+
+// Reads the source once more, waiting for it if need be, for bits beyond those loaded, and loads
+// the cursor again at the same bit. For a load that is short of bits that a read needs.
+void read_more_bits(bit_reader& reader);
 
 // Whether a bit read so far stood in for a byte that the source failed to give. Bits read past a
 // plain end of the source, or loaded but never read, do not count.
@@ -73,19 +79,29 @@ inline std::uint64_t load_big_endian(const std::uint8_t* bytes) {
 // first of them that were read already.
 inline constexpr unsigned bits_after_top_up = 64 - 7;
 
-// Makes at least bits_after_top_up bits unread, the reader's cursor being `cursor`: loads the
-// eight bytes from the one that holds the next unread bit.
-inline void top_up_bits(bit_reader& reader, bit_cursor& cursor) {
+// How many of the cursor's unread bits are the stream's own: all of them but after a short load,
+// which the reader makes from the last bytes the source has given so far. A source that has ended
+// reads on as 1 bits, so a load is never short after that.
+inline unsigned stream_bits_unread(const bit_reader& reader, const bit_cursor& cursor) {
+    auto loaded = static_cast<std::size_t>(reader.end - cursor.next);
+    return static_cast<unsigned>(loaded < 8 ? loaded * 8 : 64) - cursor.used;
+}
+
+// Loads the eight bytes from the one that holds the next unread bit, the reader's cursor being
+// `cursor`. Returns true when that makes at least bits_after_top_up of the stream's bits unread;
+// false after a short load, which only a refill makes, and which holds fewer.
+inline bool top_up_bits(bit_reader& reader, bit_cursor& cursor) {
     const std::uint8_t* next = cursor.next + cursor.used / 8;
     if (next < cursor.load_end) {
         cursor.next = next;
         cursor.used %= 8;
         cursor.bits = load_big_endian(next) << cursor.used;
-    } else {
-        reader.cursor = cursor;
-        refill_bit_reader(reader);
-        cursor = reader.cursor;
+        return true;
     }
+    reader.cursor = cursor;
+    refill_bit_reader(reader);
+    cursor = reader.cursor;
+    return reader.end - cursor.next >= 8;
 }
 
 // Reads `count` bits, at most 32, as an unsigned value whose first bit read is the most
@@ -97,6 +113,9 @@ inline unsigned read_bits(bit_reader& reader, unsigned count) {
     bit_cursor& cursor = reader.cursor;
     if (64 - cursor.used < count) {
         top_up_bits(reader, cursor);
+    }
+    while (stream_bits_unread(reader, cursor) < count) {
+        read_more_bits(reader);
     }
     auto value = static_cast<unsigned>(cursor.bits >> (64 - count));
     cursor.bits <<= count;

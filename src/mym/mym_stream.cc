@@ -42,6 +42,24 @@ struct new_value_run {
     }();
 };
 
+// Makes sure that the whole of the next code is the stream's own bits, for the reader's cursor
+// loaded short: its first bit tells a repeat, its second a new value from a copy, and only the bits
+// of the code found are waited for. The reader's cursor rather than the decoder's copy, which thus
+// stays in registers.
+template <unsigned width>
+[[gnu::noinline]] void read_whole_code(bit_reader& reader) {
+    const bit_cursor& cursor = reader.cursor;
+    for (;;) {
+        unsigned unread = stream_bits_unread(reader, cursor);
+        unsigned needed = 1;
+        if (unread >= 1 && cursor.bits >= copy_code) {
+            needed = unread < 2 ? 2 : cursor.bits >= new_value_code ? 2 + width : copy_code_length;
+        }
+        if (needed <= unread) return;
+        read_more_bits(reader);
+    }
+}
+
 // Copies `run` frames from 128 - offset frames back into the block from its frame j on. Returns
 // false, copying nothing, when the copy reaches back before the tune's first frame. The frames
 // that lie in the previous block are still in the block's room from frame j on, which the copy has
@@ -114,9 +132,23 @@ bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
         j += run;
         return false;
     };
+    // Where the source has given too few bytes to load the cursor in full, and may give no more
+    // for a while, as a pipe does: code by code, reading no more than each needs, until the cursor
+    // is loaded in full again or the section ends.
+    auto decode_short_of_bits = [&] {
+        do {
+            reader.cursor = cursor;
+            read_whole_code<width>(reader);
+            cursor = reader.cursor;
+            decode_code();
+        } while (in_tune && j < block_length && reader.end - cursor.next < 8);
+    };
     using run = new_value_run<width>;
     while (in_tune && j <= block_length - codes_per_top_up) {
-        top_up_bits(reader, cursor);
+        if (!top_up_bits(reader, cursor)) {
+            decode_short_of_bits();
+            continue;
+        }
         std::uint64_t& bits = cursor.bits;
         if (j <= block_length - run::length && (bits | ~run::code_bits) == ~std::uint64_t{0}) {
             for (std::size_t k = 0; k < run::length; ++k) {
@@ -134,8 +166,11 @@ bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
     // Near the section's end one code at a time: the section ends with the code that covers its
     // last frame.
     while (in_tune && j < block_length) {
-        top_up_bits(reader, cursor);
-        decode_code();
+        if (top_up_bits(reader, cursor)) {
+            decode_code();
+        } else {
+            decode_short_of_bits();
+        }
     }
     reader.cursor = cursor;
     last_value = last;

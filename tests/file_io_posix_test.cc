@@ -1,7 +1,8 @@
-// How the program treats its destination on a POSIX system: a regular file is replaced whole or
-// not at all, keeping what its name stood for; anything whose name a replacement would change is
-// written in place.
+// How the program treats its files on a POSIX system: a pipe is read as its bytes arrive; a
+// regular-file destination is replaced whole or not at all, keeping what its name stood for;
+// anything whose name a replacement would change is written in place.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,46 @@ child_limits unprivileged() {
     child_limits limits;
     limits.unprivileged = true;
     return limits;
+}
+
+TEST(source, a_fifo_is_decoded_as_its_bytes_arrive) {
+    // A writer gives the tune in two parts, the second once the program has taken the first, and
+    // then keeps the FIFO open. The program must take a short read for what it is, and finish
+    // once it has the tune's last bits, without waiting for more. Should it wait, the alarm ends
+    // it.
+    const std::vector<std::uint8_t> output = example_output();
+    const std::vector<std::uint8_t> tune = read_file(example);
+    scratch_folder folder;
+    const std::string fifo = folder.file("in.mym");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int hold[2];  // the writer keeps the FIFO open until this pipe is closed
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(hold[1]);
+        int fd = open(fifo.c_str(), O_WRONLY);
+        const std::size_t first = 3;
+        if (fd < 0 || write(fd, tune.data(), first) != static_cast<ssize_t>(first)) _exit(2);
+        int waiting = 1;
+        while (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) usleep(1000);
+        if (write(fd, tune.data() + first, tune.size() - first) !=
+            static_cast<ssize_t>(tune.size() - first)) {
+            _exit(3);
+        }
+        char ignored = 0;
+        (void)read(hold[0], &ignored, 1);
+        _exit(0);
+    }
+    close(hold[0]);
+    child_limits limits;
+    limits.seconds = 10;
+    run_result run = run_tonvert({fifo, folder.file("out.psg")}, limits);
+    close(hold[1]);
+    int wait_status = 0;
+    waitpid(writer, &wait_status, 0);
+    EXPECT_EQ(wait_status, 0);
+    ASSERT_EQ(run.exit_status, 0) << "ended by signal " << run.end_signal;
+    EXPECT_EQ(read_file(folder.file("out.psg")), output);
 }
 
 TEST(destination, a_failed_write_leaves_every_file_as_it_was) {

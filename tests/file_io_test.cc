@@ -1,0 +1,60 @@
+// The program's file calls themselves, on every system: a destination is replaced only once it is
+// complete, and a write given up leaves it as it was, with nothing beside it.
+#include "file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_tonvert.h"
+
+namespace tonvert {
+namespace {
+
+const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
+
+// More than the file's buffer holds, so that some of it has gone to the system when it is given up.
+const std::vector<std::uint8_t> new_bytes(3 * file_buffer_size + 5, 0x5A);
+
+bool write_new_bytes(destination_file& file) {
+    byte_sink sink = write_to(file);
+    return sink.write(sink.context, new_bytes.data(), new_bytes.size());
+}
+
+TEST(destination, is_replaced_only_once_complete) {
+    static destination_file file;  // too large for the stack
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an existing destination" : "a new destination");
+        for (bool complete : {false, true}) {
+            SCOPED_TRACE(complete ? "complete" : "given up");
+            scratch_folder folder;
+            const std::filesystem::path destination = folder.path / "out.psg";
+            if (existed) write_file(utf8_string(destination), old_bytes);
+            ASSERT_EQ(open_destination(destination.c_str(), file), status::ok);
+            ASSERT_TRUE(write_new_bytes(file));
+            // Until it is closed, the destination is as it was, and the new bytes lie beside it.
+            EXPECT_EQ(folder_entries(folder).size(), existed ? 2u : 1u);
+            if (existed) {
+                EXPECT_EQ(read_file(utf8_string(destination)), old_bytes);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(destination));
+            }
+
+            EXPECT_EQ(close_destination(file, complete),
+                      complete ? status::ok : status::destination_write_failed);
+            if (complete) {
+                EXPECT_EQ(read_file(utf8_string(destination)), new_bytes);
+            } else if (existed) {
+                EXPECT_EQ(read_file(utf8_string(destination)), old_bytes);
+            }
+            EXPECT_EQ(folder_entries(folder), complete || existed
+                                                  ? std::vector<std::string>{"out.psg"}
+                                                  : std::vector<std::string>{});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tonvert
