@@ -1,32 +1,61 @@
-// Decoding speed, from memory so that only the decoder is measured.
+// Decoding speed, from memory so that only the decoder is measured: the whole tune at once, and
+// frame by frame through the streaming decoder, as a player takes it. Both count frames, so that
+// their frames per second compare directly.
 #include <benchmark/benchmark.h>
 
 #include "bench_tunes.h"
 #include "mym/decode_mym.h"
+#include "mym/mym_stream.h"
 
 namespace tonvert {
 namespace {
 
-void decode(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+void decode_whole(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+    std::size_t frames = 0;
     for (auto _ : state) {
         memory_bytes bytes{file.data(), file.size()};
         register_streams streams;
         status result = decode_mym(memory_source(bytes), streams);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(streams.values[0]);
+        frames += streams.frame_count;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+}
+
+void decode_streaming(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        mym_stream stream;
+        (void)open_mym_stream(stream, file.data(), file.size());
+        std::uint8_t registers[register_count];
+        while (next_mym_frame(stream, registers)) {
+            benchmark::DoNotOptimize(registers);
+            ++frames;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
 
 void decode_worst_case(benchmark::State& state) {
-    decode(state, worst_case_mym(static_cast<std::size_t>(state.range(0))));
+    decode_whole(state, worst_case_mym(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(decode_worst_case)->Arg(1024)->Arg(8192)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
+void stream_worst_case(benchmark::State& state) {
+    decode_streaming(state, worst_case_mym(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(stream_worst_case)->Arg(1024)->Arg(8192)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
 void decode_typical(benchmark::State& state) {
-    decode(state, encode_mym(typical_tune(15000)));
+    decode_whole(state, encode_mym(typical_tune(15000)));
 }
 BENCHMARK(decode_typical)->Unit(benchmark::kMicrosecond);
+
+void stream_typical(benchmark::State& state) {
+    decode_streaming(state, encode_mym(typical_tune(15000)));
+}
+BENCHMARK(stream_typical)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tonvert

@@ -108,9 +108,9 @@ std::uint8_t* put_records(std::uint8_t* out, const stream_arrays& values, std::s
     return out;
 }
 
-// put_records, passing each frame to the adjustment's `adjust` first. Out of line from the loops
-// without it, which would otherwise have a call in them, around which the compiler would have to
-// keep the arrays out of registers.
+// put_records, passing each frame to the adjustment's `adjust` first. Apart from the loops without
+// it, which would otherwise have a call in them, around which the compiler would have to keep the
+// arrays out of registers.
 std::uint8_t* put_adjusted_records(std::uint8_t* out, const stream_arrays& values,
                                    std::size_t first, std::size_t last,
                                    const frame_adjustment& adjustment) {
@@ -122,13 +122,53 @@ std::uint8_t* put_adjusted_records(std::uint8_t* out, const stream_arrays& value
     return out;
 }
 
+// The output gathered for the sink, which gets it in pieces of exactly psg_piece_length bytes.
+// Records are put in whole groups of 16 while fewer than a piece's bytes are gathered, so that only
+// the tune's last frames are put one by one; beyond the piece the buffer has room for all that
+// putting the rest of a group writes.
+struct gathered_pieces {
+    byte_sink sink;
+    std::uint8_t* out;
+    std::uint8_t buffer[psg_piece_length + 15 * psg_longest_record + record_room];
+};
+
+std::size_t gathered(const gathered_pieces& pieces) {
+    return static_cast<std::size_t>(pieces.out - pieces.buffer);
+}
+
+// Puts the records of frames `first` to `last` - 1 of `values`, each adjusted by the adjustment's
+// `adjust` first where `adjusting`, handing the sink each piece as it fills. Returns false as soon
+// as the sink refuses one.
+template <bool adjusting>
+bool put_frames(gathered_pieces& pieces, const stream_arrays& values, std::size_t first,
+                std::size_t last, const frame_adjustment& adjustment) {
+    while (first < last) {
+        // The groups of 16 frames that surely start short of a full piece, even if every frame
+        // has all 14 pairs.
+        std::size_t room = psg_piece_length - gathered(pieces);
+        std::size_t groups = (room + 16 * psg_longest_record - 1) / (16 * psg_longest_record);
+        std::size_t next = std::min(last, first + 16 * groups);
+        pieces.out = adjusting ? put_adjusted_records(pieces.out, values, first, next, adjustment)
+                               : put_records(pieces.out, values, first, next);
+        first = next;
+        if (gathered(pieces) >= psg_piece_length) {
+            if (!pieces.sink.write(pieces.sink.context, pieces.buffer, psg_piece_length)) {
+                return false;
+            }
+            std::size_t beyond = gathered(pieces) - psg_piece_length;
+            std::memmove(pieces.buffer, pieces.buffer + psg_piece_length, beyond);
+            pieces.out = pieces.buffer + beyond;
+        }
+    }
+    return true;
+}
+
 // Hands the run of frames `first` to `last` - 1 to the adjustment's `adjust_frames` in a copy of
-// the writer's, and puts the records of the adjusted copy at `out`. Out of line, so that the copy
-// and the gathered piece are in two frames of the stack, each well under 4 KiB.
-[[gnu::noinline]] std::uint8_t* put_run_adjusted_records(std::uint8_t* out,
-                                                         const stream_arrays& values,
-                                                         std::size_t first, std::size_t last,
-                                                         const frame_adjustment& adjustment) {
+// the writer's, and puts the records of the adjusted copy. Out of line, so that the copy and the
+// gathered pieces are in two frames of the stack, each well under 4 KiB.
+[[gnu::noinline]] bool put_adjusted_run(gathered_pieces& pieces, const stream_arrays& values,
+                                        std::size_t first, std::size_t last,
+                                        const frame_adjustment& adjustment) {
     std::uint8_t copy[register_count][psg_run_length];
     frame_run run{first, last - first, {}};
     stream_arrays copied;
@@ -142,7 +182,7 @@ std::uint8_t* put_adjusted_records(std::uint8_t* out, const stream_arrays& value
         copied[r] = copy[r];
     }
     adjustment.adjust_frames(adjustment, run);
-    return put_records(out, copied, 0, run.count);
+    return put_frames<false>(pieces, copied, 0, run.count, adjustment);
 }
 
 }  // namespace
@@ -162,49 +202,33 @@ std::size_t put_psg_record(const std::uint8_t* registers, std::uint8_t* out) {
 }
 
 status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment) {
-    // Records are put in whole groups of 16 while fewer than a piece's bytes are gathered, so that
-    // only the tune's last frames are put one by one; beyond the piece the buffer has room for all
-    // that putting the rest of a group writes.
-    std::uint8_t buffer[psg_piece_length + 15 * psg_longest_record + record_room];
-    std::uint8_t* out = buffer;
-    auto gathered = [&] { return static_cast<std::size_t>(out - buffer); };
-    put_psg_header(out);
-    out += psg_header_length;
+    gathered_pieces pieces;
+    pieces.sink = sink;
+    pieces.out = pieces.buffer;
+    put_psg_header(pieces.out);
+    pieces.out += psg_header_length;
 
     // The arrays, in locals: a store into the buffer could otherwise change what the compiler
     // must assume of the streams' pointers.
     stream_arrays values;
     std::copy(std::begin(streams.values), std::end(streams.values), values.begin());
-    std::size_t frame = 0;
-    while (frame < streams.frame_count) {
-        // The groups of 16 frames that surely start short of a full piece, even if every frame has
-        // all 14 pairs, as many as an adjustment's run holds.
-        std::size_t room = psg_piece_length - gathered();
-        std::size_t groups = (room + 16 * psg_longest_record - 1) / (16 * psg_longest_record);
-        std::size_t last =
-            std::min(streams.frame_count, frame + std::min(16 * groups, psg_run_length));
-        if (adjustment.adjust_frames != nullptr) {
-            out = put_run_adjusted_records(out, values, frame, last, adjustment);
-        } else if (adjustment.adjust != nullptr) {
-            out = put_adjusted_records(out, values, frame, last, adjustment);
-        } else {
-            out = put_records(out, values, frame, last);
-        }
-        frame = last;
-        if (gathered() >= psg_piece_length) {
-            if (!sink.write(sink.context, buffer, psg_piece_length)) {
-                return status::destination_write_failed;
-            }
-            std::size_t beyond = gathered() - psg_piece_length;
-            std::memmove(buffer, buffer + psg_piece_length, beyond);
-            out = buffer + beyond;
+    for (std::size_t frame = 0; frame < streams.frame_count; frame += psg_run_length) {
+        std::size_t last = std::min(streams.frame_count, frame + psg_run_length);
+        bool put = adjustment.adjust_frames != nullptr
+                       ? put_adjusted_run(pieces, values, frame, last, adjustment)
+                   : adjustment.adjust != nullptr
+                       ? put_frames<true>(pieces, values, frame, last, adjustment)
+                       : put_frames<false>(pieces, values, frame, last, adjustment);
+        if (!put) {
+            return status::destination_write_failed;
         }
     }
     // The closing marker, for the players that take a marker for a frame's end.
     if (streams.frame_count > 0) {
-        *out++ = psg_frame_marker;
+        *pieces.out++ = psg_frame_marker;
     }
-    bool written = gathered() == 0 || sink.write(sink.context, buffer, gathered());
+    bool written =
+        gathered(pieces) == 0 || sink.write(sink.context, pieces.buffer, gathered(pieces));
     return written ? status::ok : status::destination_write_failed;
 }
 

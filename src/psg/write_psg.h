@@ -51,7 +51,7 @@ struct frame_adjustment {
     double value = 0;
 };
 
-inline constexpr std::size_t psg_run_length = 64;
+inline constexpr std::size_t psg_run_length = 128;
 
 // The writer hands the sink pieces of exactly this many bytes, the last one excepted, so that a
 // sink that buffers whole 64 KiB (or any multiple of 2 KiB) grows its file by whole, aligned
@@ -61,7 +61,7 @@ inline constexpr std::size_t psg_piece_length = 2048;
 // Writes the tune as a PSG file. Frames from frame_count on are never written, and the tune is
 // only read: several writers may write one tune at once. Returns status::destination_write_failed
 // as soon as the sink refuses bytes, status::ok otherwise. Costs no heap and under 3 KiB of stack,
-// most of it the gathered piece, and 1.2 KiB more while an adjustment of runs has its copy of a run
+// most of it the gathered piece, and 2 KiB more while an adjustment of runs has its copy of a run
 // of frames; the sink's and the adjustment's own stack come on top.
 status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment = {});
 
