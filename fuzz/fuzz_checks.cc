@@ -23,7 +23,7 @@ planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bo
     planned_file file{{}, input.data + 2, input.size, 0, input.size, read_length};
     if (input.size >= 2) {
         file.frame_count = input.data[0] + 256u * input.data[1];
-        file.frame_count = cut ? file.frame_count % 1024 : file.frame_count;
+        file.frame_count = cut ? file.frame_count % 512 : file.frame_count;
         file.header[0] = static_cast<std::uint8_t>(file.frame_count % 256);
         file.header[1] = static_cast<std::uint8_t>(file.frame_count / 256);
     } else {

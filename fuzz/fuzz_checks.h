@@ -11,9 +11,9 @@
 namespace tonvert {
 
 // The MYM file of a fuzz input as a target hands it to the decoder: the input's 2-byte header,
-// its frame count cut to 10 bits if `cut` (so that most runs are short), then the rest of the
-// input. Read through planned_source, reads give at most `read_length` bytes unless it is 0, and
-// fail from byte `failing_at` on unless that is the file's size, where the file just ends.
+// its frame count cut to 9 bits (4 blocks) if `cut`, so that most runs are short, then the rest of
+// the input. Read through planned_source, reads give at most `read_length` bytes unless it is 0,
+// and fail from byte `failing_at` on unless that is the file's size, where the file just ends.
 struct planned_file {
     std::uint8_t header[2];
     const std::uint8_t* stream;  // the bytes after the header

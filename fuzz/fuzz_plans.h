@@ -12,7 +12,7 @@ namespace tonvert {
 
 // The conversion target (convert_fuzzer.cc).
 enum conversion_item : unsigned {
-    frame_count_cut,     // 0: the header's count as it is; else the count is cut to 10 bits
+    frame_count_cut,     // 0: the header's count as it is; else the count is cut to 9 bits
     read_length,         // 0: reads are as long as asked; else at most this many bytes
     read_fails,          // 0: the source fails at byte failing_read_at; else it just ends
     failing_read_at,     // modulo the file's size + 1
@@ -28,7 +28,7 @@ enum conversion_item : unsigned {
     conversion_item_count,
 };
 inline constexpr std::array<std::uint64_t, conversion_item_count> conversion_maxima = {
-    15, 7, 3, 0xFFFFFF, 255, 255, 3, 0xFFFFFF, 2, 7, 0xFFFFFF, 0xFFFF, 63,
+    63, 7, 3, 0xFFFFFF, 255, 255, 3, 0xFFFFFF, 2, 7, 0xFFFFFF, 0xFFFF, 63,
 };
 using conversion_plan = fuzz_plan<conversion_item_count>;
 
@@ -46,7 +46,7 @@ enum stream_item : unsigned {
     stream_item_count,
 };
 inline constexpr std::array<std::uint64_t, stream_item_count> stream_maxima = {
-    15, 7, 3, 0xFFFFFF, 2, 255, 1,
+    63, 7, 3, 0xFFFFFF, 2, 255, 1,
 };
 using stream_plan = fuzz_plan<stream_item_count>;
 
@@ -57,7 +57,7 @@ enum front_end_item : unsigned {
     front_end_paths,            // 0: the source is missing; 1: the destination is a folder
     front_end_item_count,
 };
-inline constexpr std::array<std::uint64_t, front_end_item_count> front_end_maxima = {6, 15, 7};
+inline constexpr std::array<std::uint64_t, front_end_item_count> front_end_maxima = {6, 63, 7};
 using front_end_plan = fuzz_plan<front_end_item_count>;
 
 }  // namespace tonvert

@@ -101,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(stream.result == expected, "the stream ended otherwise than the rules say");
     require(given == (expected == status::ok ? file.frame_count : failing_block * block_length),
             "the stream gave other frames than those of the blocks before the end or a failure");
+    if (expected != status::ok) {
+        require(decode_mym_block(stream) == expected, "a failed stream decoded another block");
+    }
     if (plan[stream_by_blocks] == 0) {
         std::uint8_t registers[register_count] = {};
         require(!next_mym_frame(stream, registers), "an ended stream gave a frame");
