@@ -74,7 +74,7 @@ double clock_ratio(const conversion_plan& plan, const register_streams& streams)
     case 0: to = 1 + std::ldexp(nudge, -46); break;      // near 1, where periods stay as they are
     case 1: to = 32768 + std::ldexp(nudge, -30); break;  // where products may leave 32 bits
     case 2: {
-        // A product near 2^31, for one period of one frame of the tune.
+        // A product within 8 of 2^31, in steps of 1/4096, for one period of one frame of the tune.
         unsigned period = 1;
         if (streams.frame_count > 0) {
             std::size_t f = plan[ratio_choice] % streams.frame_count;
@@ -82,7 +82,7 @@ double clock_ratio(const conversion_plan& plan, const register_streams& streams)
             fine = fine == 6 ? envelope_fine : fine;
             period = streams.values[fine][f] + 256u * streams.values[fine + 1][f];
         }
-        to = (2147483648.0 + nudge / 16) / (period > 0 ? period : 1);
+        to = (2147483648.0 + std::ldexp(nudge, -12)) / (period > 0 ? period : 1);
         break;
     }
     case 3: from = 0, to = 1; break;                                            // infinite
