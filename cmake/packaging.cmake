@@ -5,7 +5,9 @@
 # against libc alone, as Debian expects of a packaged program (compiled without exceptions and
 # without guards on static objects, it needs nothing of the C++ runtime library that could not be
 # linked in), and hardened the way Debian hardens its own packages; the default build links it
-# statically for a faster start.
+# statically for a faster start. The preset installs into /usr, so that the libraries go into
+# Debian's folder for the machine's architecture, and puts the documents, which are the library's
+# examples, into libtonvert-dev's own folder of them.
 
 set(TONVERT_PACKAGE_MAINTAINER "" CACHE STRING
     "The Maintainer of the Debian packages, \"Name <address>\"; cpack stops without one")

@@ -95,6 +95,11 @@ function(check_package package)
   # Files and symbolic links, without the links' targets.
   string(REGEX MATCHALL "\n[-l][^\n]* \\./[^\n]*" files "\n${contents}")
   list(TRANSFORM files REPLACE ".* \\./([^ ]*).*" "\\1")
+  foreach(path IN LISTS files)
+    if(path MATCHES "^usr/share/doc/" AND NOT path MATCHES "^usr/share/doc/${package}/")
+      fail(${package} "it puts ${path} among another package's documents")
+    endif()
+  endforeach()
   set(extracted "${WORK_DIR}/${package}")
   run(ignored ${dpkg_deb} --extract ${deb} "${extracted}")
 
