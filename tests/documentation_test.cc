@@ -27,11 +27,17 @@ TEST(documentation, lists_every_message) {
     }
 }
 
-// The README's library example is the consumer program that the suite builds and runs.
-TEST(documentation, shows_the_consumer_as_it_is) {
-    std::string consumer = text_of(TONVERT_CONSUMER);
-    EXPECT_NE(text_of(TONVERT_README).find("```cpp\n" + consumer + "```\n"), std::string::npos)
-        << "README.md does not show " << TONVERT_CONSUMER << " as it is";
+// The README's library examples are the consumer programs that the suite builds and runs.
+TEST(documentation, shows_the_consumers_as_they_are) {
+    const struct {
+        const char* path;
+        const char* fence;
+    } consumers[] = {{TONVERT_C_CONSUMER, "```c\n"}, {TONVERT_CXX_CONSUMER, "```cpp\n"}};
+    std::string readme = text_of(TONVERT_README);
+    for (const auto& consumer : consumers) {
+        EXPECT_NE(readme.find(consumer.fence + text_of(consumer.path) + "```\n"), std::string::npos)
+            << "README.md does not show " << consumer.path << " as it is";
+    }
 }
 
 }  // namespace

@@ -97,12 +97,13 @@ bool set_child_limits(const child_limits& limits) {
 
 #ifdef _WIN32
 
-run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits) {
+run_result run_program(const std::vector<std::string>& command,
+                       const std::vector<std::string>& arguments, const child_limits& limits) {
     if (limits.file_size || limits.address_space) {
         throw std::runtime_error("Windows has no such limits on a process");
     }
     std::wstring line;
-    for (const char* part : program_command) {
+    for (const std::string& part : command) {
         append_quoted(line, wide(part));
     }
     for (const std::string& argument : arguments) {
@@ -151,12 +152,13 @@ run_result run_tonvert(const std::vector<std::string>& arguments, const child_li
 
 #else
 
-run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits) {
+run_result run_program(const std::vector<std::string>& command,
+                       const std::vector<std::string>& arguments, const child_limits& limits) {
     int output_pipe[2];
     if (pipe(output_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> copies(std::begin(program_command), std::end(program_command));
+    std::vector<std::string> copies = command;
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(copies.size() + 1);
@@ -191,6 +193,10 @@ run_result run_tonvert(const std::vector<std::string>& arguments, const child_li
 }
 
 #endif
+
+run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits) {
+    return run_program({std::begin(program_command), std::end(program_command)}, arguments, limits);
+}
 
 std::filesystem::path utf8_path(const std::string& utf8) {
     return std::u8string(utf8.begin(), utf8.end());

@@ -27,8 +27,12 @@ struct child_limits {
 // The user and group that an unprivileged child runs as.
 inline constexpr unsigned unprivileged_id = 65534;
 
-// Runs the built tonvert program with these arguments and waits for it. Windows has none of the
-// limits.
+// Runs the program that `command` starts (its path, behind the emulator where the tests run under
+// one) with these arguments and waits for it. Windows has none of the limits.
+run_result run_program(const std::vector<std::string>& command,
+                       const std::vector<std::string>& arguments, const child_limits& limits = {});
+
+// run_program for the built tonvert program.
 run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits = {});
 
 // File names are UTF-8 strings in the tests on every system, so that a test can name a file in any

@@ -1,18 +1,65 @@
-# Installs the build into a fresh prefix, then configures, builds and runs the consumer project
-# against it, the way another program uses the installed library through find_package(tonvert).
-#   cmake -D BUILD_DIR=... -D CONFIG=... -D WORK_DIR=... -D CONSUMER_DIR=... -D GENERATOR=...
-#         -D CXX_COMPILER=... -D CXX_FLAGS=... -D LINKER_FLAGS=... -P install_consumer.cmake
-# The compiler, flags and generator are the build's own, so that a consumer of an instrumented
+# Builds and runs a consumer of the installed library, the way another program uses it. The build
+# is installed once into WORK_DIR/prefix by the test that runs this script with KIND=install; the
+# others build a consumer against that prefix into WORK_DIR/KIND:
+#   KIND=cxx         the C++ consumer, through find_package(tonvert)
+#   KIND=c           the C consumer, through find_package(tonvert), with a C compiler alone
+#   KIND=pkg-config  the C consumer, through pkg-config, with a C compiler alone
+# Each C consumer is linked with the shared library and with the static one.
+#   cmake -D KIND=... -D BUILD_DIR=... -D CONFIG=... -D WORK_DIR=... -D CONSUMER_DIR=...
+#         -D GENERATOR=... -D C_COMPILER=... -D CXX_COMPILER=... -D C_FLAGS=... -D CXX_FLAGS=...
+#         -D LINKER_FLAGS=... -P install_consumer.cmake
+# The compilers, flags and generator are the build's own, so that a consumer of an instrumented
 # library links the sanitizers' runtime too.
 function(run)
   execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${WORK_DIR}/prefix")
-run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix" "-DCMAKE_BUILD_TYPE=${CONFIG}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
-run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
-run("${WORK_DIR}/build/consumer")
+set(prefix "${WORK_DIR}/prefix")
+set(build "${WORK_DIR}/${KIND}")
+file(REMOVE_RECURSE "${build}")
+
+if(KIND STREQUAL "install")
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${prefix}")
+elseif(KIND STREQUAL "cxx")
+  run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}"
+      "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${CONFIG}"
+      "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+      "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  run(${CMAKE_COMMAND} --build "${build}")
+  run("${build}/consumer")
+elseif(KIND STREQUAL "c")
+  run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}"
+      "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${CONFIG}"
+      "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+      "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+  run(${CMAKE_COMMAND} --build "${build}")
+  run("${build}/consumer_shared")
+  run("${build}/consumer_static")
+elseif(KIND STREQUAL "pkg-config")
+  find_program(PKG_CONFIG pkg-config REQUIRED)
+  file(GLOB pc_files "${prefix}/lib*/pkgconfig/tonvert.pc" "${prefix}/lib/*/pkgconfig/tonvert.pc")
+  get_filename_component(pc_dir "${pc_files}" DIRECTORY)
+  set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+  foreach(query cflags libs static)
+    set(arguments --${query})
+    if(query STREQUAL "static")
+      set(arguments --static --libs)
+    endif()
+    execute_process(COMMAND ${PKG_CONFIG} ${arguments} tonvert OUTPUT_VARIABLE flags
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(${query}_flags UNIX_COMMAND "${flags}")
+  endforeach()
+  separate_arguments(build_flags UNIX_COMMAND "${C_FLAGS} ${LINKER_FLAGS}")
+  set(compile ${C_COMPILER} -std=c99 -pedantic -Wall -Wextra -Werror ${build_flags}
+      ${cflags_flags} "${CONSUMER_DIR}/consumer.c")
+  file(MAKE_DIRECTORY "${build}")
+  run(${compile} ${libs_flags} -o "${build}/consumer_shared")
+  # The linker takes the shared library where it finds both, unless told otherwise.
+  run(${compile} -Wl,-Bstatic ${static_flags} -Wl,-Bdynamic -o "${build}/consumer_static")
+  execute_process(COMMAND ${PKG_CONFIG} --variable=libdir tonvert OUTPUT_VARIABLE libdir
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libdir}" "${build}/consumer_shared")
+  run("${build}/consumer_static")
+else()
+  message(FATAL_ERROR "No consumer of kind ${KIND}")
+endif()

@@ -1,0 +1,174 @@
+/* tonvert's C interface: decodes MYM chip-music register logs frame by frame and writes them as
+ * PSG files, optionally moved to a chip with another clock. C99, and valid C++ too.
+ *
+ * A MYM tune is the values of the 14 sound registers R0..R13 of an AY-3-8910 family chip, once a
+ * frame; a PSG file writes every register in every frame (R13 only in frames in which its value is
+ * not 0xFF). The decoder keeps its whole state in a tonvert_mym_decoder of fixed size that the
+ * caller places where it likes; nothing in this library allocates, and nothing in it is global or
+ * thread-local, so every function may be called from several threads at once as long as they work
+ * on different decoders. No function reads or writes outside the buffers it is given, whatever the
+ * bytes of a source hold. No function uses more than 4 KiB of stack.
+ *
+ * A function that returns a tonvert_status checks its arguments first: for a NULL decoder,
+ * register array, read or write function, or a NULL data pointer with a nonzero size it returns
+ * TONVERT_INVALID_ARGUMENT and changes nothing. Context pointers are handed on unseen and may be
+ * NULL. A function that returns a size or nothing states what it needs in its comment, and does
+ * nothing when given a NULL pointer. */
+#ifndef TONVERT_TONVERT_H
+#define TONVERT_TONVERT_H
+
+/* This header is C first: its headers, typedefs and upper-case constants are C's, not C++'s.
+ * NOLINTBEGIN(modernize-deprecated-headers, modernize-use-using, readability-identifier-naming) */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+/* Every function of the library is declared with TONVERT_API. With GCC and clang it makes the
+ * function visible outside the shared library, which hides everything else. On Windows the DLL is
+ * built with TONVERT_BUILDING_SHARED, which exports the functions, and a program using the DLL
+ * defines TONVERT_SHARED (CMake's tonvert::tonvert does so), which imports them; a program
+ * linking the static library defines neither. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(TONVERT_BUILDING_SHARED)
+#define TONVERT_API __declspec(dllexport)
+#elif defined(TONVERT_SHARED)
+#define TONVERT_API __declspec(dllimport)
+#else
+#define TONVERT_API
+#endif
+#elif defined(__GNUC__)
+#define TONVERT_API __attribute__((visibility("default")))
+#else
+#define TONVERT_API
+#endif
+
+/* The version of this header: the major number changes with changes that break programs built
+ * against an earlier one, the minor with additions, the patch with fixes. */
+#define TONVERT_VERSION_MAJOR 1
+#define TONVERT_VERSION_MINOR 1
+#define TONVERT_VERSION_PATCH 0
+#define TONVERT_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define TONVERT_VERSION_TEXT(major, minor, patch) TONVERT_VERSION_TEXT_(major, minor, patch)
+#define TONVERT_VERSION_STRING \
+    TONVERT_VERSION_TEXT(TONVERT_VERSION_MAJOR, TONVERT_VERSION_MINOR, TONVERT_VERSION_PATCH)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version of the library actually linked, as "major.minor.patch", which may differ from the
+ * header's TONVERT_VERSION_STRING when a program runs with another shared library. */
+TONVERT_API const char* tonvert_version_string(void);
+
+/* The outcome of a call. The numbers are fixed for good; the last name only makes the type as wide
+ * as 32 bits, so that it stays the same size whatever values are added. */
+typedef enum tonvert_status {
+    TONVERT_OK = 0,               /* done */
+    TONVERT_END = 1,              /* the tune has no more frames */
+    TONVERT_READ_FAILED = 2,      /* the source is shorter than its header or failed to read */
+    TONVERT_CORRUPT = 3,          /* the source copies frames from before the tune's first */
+    TONVERT_WRITE_FAILED = 4,     /* the write function refused bytes */
+    TONVERT_OUT_OF_MEMORY = 5,    /* an allocation failed (this interface allocates nothing) */
+    TONVERT_INVALID_ARGUMENT = 6, /* a NULL where the function needs a pointer */
+    TONVERT_STATUS_32_BITS_ = 0x7FFFFFFF
+} tonvert_status;
+
+/* A short English phrase for `status`, such as "corrupt source"; for a value that is no status of
+ * this library, a phrase saying so. Never NULL; the text is static. */
+TONVERT_API const char* tonvert_status_string(tonvert_status status);
+
+/* Where the decoder's bytes come from: fills up to `capacity` bytes of `buffer` and returns how
+ * many it filled, 0 at the end of the source, or -1 on a read error. The decoder asks for bytes
+ * only as it needs them, a block of the tune at a time. */
+typedef ptrdiff_t (*tonvert_read_function)(void* context, uint8_t* buffer, size_t capacity);
+
+/* Where tonvert_convert's bytes go: returns true when all `count` bytes were written. */
+typedef bool (*tonvert_write_function)(void* context, const uint8_t* bytes, size_t count);
+
+/* The decoder's state. Its size is fixed, TONVERT_MYM_DECODER_SIZE bytes, so that it can be a
+ * static, a local or a member of the caller's own struct; its contents are private. A MYM stream
+ * holds its tune in blocks of 128 frames, any of which may copy frames from up to 128 frames
+ * back, so the state keeps one block of every register, and reads its source as it decodes.
+ * After opening, it holds pointers into itself and to the source: it must not be copied or moved
+ * until the tune is read. */
+#define TONVERT_MYM_DECODER_SIZE 2048
+typedef union tonvert_mym_decoder {
+    unsigned char state[TONVERT_MYM_DECODER_SIZE];
+    uint64_t align_integer;
+    void* align_pointer;
+    double align_double;
+} tonvert_mym_decoder;
+
+/* Opens a tune read through `read` with `context`: reads the 2-byte frame count that heads a MYM
+ * file, and nothing more. Returns TONVERT_OK, or TONVERT_READ_FAILED when the source ends before
+ * 2 bytes or fails; then every later tonvert_mym_next_frame returns TONVERT_READ_FAILED too. `read`
+ * is called again by tonvert_mym_next_frame, so it and its context must stay usable until the tune
+ * is read. Any decoder, fresh or used, may be opened; no heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_mym_open(tonvert_mym_decoder* decoder,
+                                            tonvert_read_function read, void* context);
+
+/* Opens the tune held in the `size` bytes at `data`, which are read in place, never copied, and
+ * must stay where they are until the tune is read. Returns as tonvert_mym_open does: NULL data
+ * with size 0 is an empty source, and gives TONVERT_READ_FAILED as any source shorter than its
+ * header does. No heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_mym_open_memory(tonvert_mym_decoder* decoder, const void* data,
+                                                   size_t size);
+
+/* The number of frames of an opened tune, from its header: 0 to 65535. 0 for a decoder whose
+ * opening failed, and for NULL. */
+TONVERT_API size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder);
+
+/* Puts the next frame's 14 register values, R0's first, in `registers`, and returns TONVERT_OK.
+ * After the last frame it returns TONVERT_END, on this call and every later one. The tune is
+ * decoded a block of 128 frames at a time, on the call that needs the block, so a block's read
+ * error (TONVERT_READ_FAILED) or corruption (TONVERT_CORRUPT) is returned before any of its frames,
+ * and from then on; `registers` is left as it was whenever the result is not TONVERT_OK. A source
+ * that ends early is no error: the rest of the stream reads as 1 bits, as MYM files cut short are
+ * decoded. A decoder whose opening failed returns that failure. No heap; under 1 KiB of stack. */
+TONVERT_API tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
+                                                  uint8_t registers[14]);
+
+/* Moves one frame's values from a chip clocked at freq_from to one clocked at freq_to, where
+ * rescale_ratio = freq_to / freq_from, exactly as the tonvert program does: each tone, noise and
+ * envelope period is multiplied by the ratio, truncated toward zero and limited to what its
+ * registers hold (4095 for a tone, 31 for the noise, 65535 for the envelope), and a product that
+ * is not a number or lies outside the range of a signed 32-bit integer gives 0. The mixer, the
+ * amplitudes and the envelope shape are left alone. `registers` holds R0..R13; NULL does nothing.
+ * No heap; under 256 bytes of stack. */
+TONVERT_API void tonvert_rescale_registers(uint8_t registers[14], double rescale_ratio);
+
+/* Puts the 16-byte header of a PSG file, "PSG", 0x1A and twelve zero bytes, in `out`, and returns
+ * 16; NULL puts nothing and returns 0.
+ *
+ * A PSG file is this header, then each frame's record as tonvert_psg_frame puts it, then, when the
+ * tune has one frame or more, one more 0xFF, as the tonvert program writes it: readers that take
+ * 0xFF as the end of a frame then play the last frame too. No heap; a few bytes of stack. */
+TONVERT_API size_t tonvert_psg_header(uint8_t out[16]);
+
+/* Puts the record of one frame with the values `registers` (R0..R13) in `out`, and returns its
+ * length: the frame marker 0xFF and the pairs (register number, value) of R0 to R13, 29 bytes,
+ * or 27 when R13 is 0xFF, the value that marks a frame in which the envelope shape is not written.
+ * NULL for either puts nothing and returns 0. No heap; a few bytes of stack. */
+TONVERT_API size_t tonvert_psg_frame(const uint8_t registers[14], uint8_t out[29]);
+
+/* Converts a whole MYM tune read through `read` into a PSG file written through `write`, byte for
+ * byte as the tonvert program writes it, moving it to another clock as tonvert_rescale_registers
+ * does unless rescale_ratio is exactly 1, which leaves every period as it is. The tune passes
+ * through a decoder and a buffer of 1 KiB on the stack, never whole, so the memory used is the
+ * same for every tune: no heap, under 4 KiB of stack. Returns TONVERT_OK; TONVERT_READ_FAILED or
+ * TONVERT_CORRUPT for a source that tonvert_mym_next_frame would refuse; TONVERT_WRITE_FAILED
+ * as soon as `write` returns false, which is not called again. A source that fails to open, or
+ * is found corrupt or failing in its first block of 128 frames, has nothing written; one that
+ * fails in a later block has had the blocks before it written. */
+TONVERT_API tonvert_status tonvert_convert(tonvert_read_function read, void* read_context,
+                                           tonvert_write_function write, void* write_context,
+                                           double rescale_ratio);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* NOLINTEND(modernize-deprecated-headers, modernize-use-using, readability-identifier-naming) */
+
+#endif /* TONVERT_TONVERT_H */
