@@ -10,7 +10,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "example_tune.h"
@@ -248,8 +247,9 @@ TEST(c_interface, header_frames_and_rescaling_make_write_psgs_file) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     // None; within the range where the products need no checks, at its edges, and beyond them.
-    const std::optional<double> ratios[] = {std::nullopt, 2000000.0 / 1773400, 0.5, 1.0, 3.0, 0.0,
-                                            -1.0, 32767.9, 32768.0, 1e9, nan, infinity};
+    const std::optional<double> ratios[] = {
+        std::nullopt, 2000000.0 / 1773400, 0.5, 1.0, 3.0, 0.0, -1.0, 32767.9, 32768.0, 1e9, nan,
+        infinity};
     for (const tune_values& tune : tunes) {
         register_streams streams;
         std::vector<std::uint8_t> file = encode_mym(tune);
@@ -337,27 +337,6 @@ TEST(c_interface, convert_stops_at_the_first_failure) {
             EXPECT_EQ(sink.calls, c.refused) << c.what;
         }
     }
-}
-
-TEST(c_interface, threads_convert_at_once) {
-    const std::vector<std::uint8_t> file = random_file(2000, 9);
-    const double ratios[] = {1.0, 2.0, 0.75, 1.25};
-    std::vector<std::uint8_t> alone[4];
-    std::vector<std::uint8_t> together[4];
-    for (std::size_t t = 0; t < 4; ++t) {
-        memory_bytes bytes{file.data(), file.size()};
-        ASSERT_EQ(tonvert_convert(read_memory, &bytes, append, &alone[t], ratios[t]), TONVERT_OK);
-    }
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            memory_bytes bytes{file.data(), file.size()};
-            EXPECT_EQ(tonvert_convert(read_memory, &bytes, append, &together[t], ratios[t]),
-                      TONVERT_OK);
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (std::size_t t = 0; t < 4; ++t) EXPECT_EQ(together[t], alone[t]) << ratios[t];
 }
 
 // The C example prints the tune's frame count, then each frame's registers in hexadecimal.

@@ -1,5 +1,8 @@
 // Conversions on threads of their own: a whole conversion on a thread with a small stack, and
-// writers and decoders of one tune at once, which ThreadSanitizer watches in the thread preset.
+// writers and decoders of one tune at once, through the C interface too, which ThreadSanitizer
+// watches in the thread preset.
+#include <tonvert/tonvert.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +67,21 @@ std::vector<std::uint8_t> convert_streaming(const std::vector<std::uint8_t>& fil
     return stream.result == status::ok ? psg : std::vector<std::uint8_t>{};
 }
 
+// The same conversion through the C interface, which keeps its decoder and its buffer on its stack.
+std::vector<std::uint8_t> convert_c(const std::vector<std::uint8_t>& file) {
+    memory_bytes bytes{file.data(), file.size()};
+    byte_source source = memory_source(bytes);
+    std::vector<std::uint8_t> psg;
+    auto append = [](void* context, const std::uint8_t* out, std::size_t count) {
+        auto& to = *static_cast<std::vector<std::uint8_t>*>(context);
+        to.insert(to.end(), out, out + count);
+        return true;
+    };
+    tonvert_status result =
+        tonvert_convert(source.read, source.context, append, &psg, spectrum_to_st);
+    return result == TONVERT_OK ? psg : std::vector<std::uint8_t>{};
+}
+
 #if !defined(_WIN32)
 // Runs `work` on a thread whose stack is the `size` bytes at `stack`, or, with `stack` null, on a
 // thread given a stack of `size` bytes by the system.
@@ -101,15 +119,15 @@ TEST(threads, a_whole_conversion_fits_a_16_kib_stack) {
     ASSERT_FALSE(whole.empty());
     ASSERT_EQ(streamed, whole);
 
-    std::vector<std::uint8_t> on_thread[2];
-    auto convert_both = [&] {
+    std::vector<std::uint8_t> on_thread[3];
+    auto convert_all = [&] {
         on_thread[0] = convert_whole(test_file());
         on_thread[1] = convert_streaming(test_file());
+        on_thread[2] = convert_c(test_file());
     };
     if (static_cast<std::size_t>(PTHREAD_STACK_MIN) <= small_stack) {
-        run_on_stack(nullptr, small_stack, convert_both);
-        EXPECT_EQ(on_thread[0], whole);
-        EXPECT_EQ(on_thread[1], whole);
+        run_on_stack(nullptr, small_stack, convert_all);
+        for (const std::vector<std::uint8_t>& psg : on_thread) EXPECT_EQ(psg, whole);
     }
 
     const std::size_t painted_size =
@@ -118,9 +136,8 @@ TEST(threads, a_whole_conversion_fits_a_16_kib_stack) {
     void* stack = std::aligned_alloc(4096, painted_size);
     ASSERT_NE(stack, nullptr);
     std::fill_n(static_cast<std::uint8_t*>(stack), painted_size, paint);
-    on_thread[0].clear();
-    on_thread[1].clear();
-    run_on_stack(stack, painted_size, convert_both);
+    for (std::vector<std::uint8_t>& psg : on_thread) psg.clear();
+    run_on_stack(stack, painted_size, convert_all);
     const auto* bytes = static_cast<const std::uint8_t*>(stack);
     std::size_t untouched = 0;
     while (untouched < painted_size && bytes[untouched] == paint) ++untouched;
@@ -129,8 +146,7 @@ TEST(threads, a_whole_conversion_fits_a_16_kib_stack) {
     RecordProperty("stack_depth", static_cast<int>(depth));
     std::printf("deepest stack of a whole conversion: %zu bytes\n", depth);
     EXPECT_LE(depth, small_stack);
-    EXPECT_EQ(on_thread[0], whole);
-    EXPECT_EQ(on_thread[1], whole);
+    for (const std::vector<std::uint8_t>& psg : on_thread) EXPECT_EQ(psg, whole);
 #endif
 }
 
@@ -148,7 +164,7 @@ TEST(threads, writers_of_one_tune_and_decoders_of_one_file_at_once) {
 
     std::vector<std::uint8_t> plain;
     std::vector<std::uint8_t> rescaled;
-    std::vector<std::uint8_t> streamed[2];
+    std::vector<std::uint8_t> streamed[4];
     status plain_written = status::source_corrupt;
     status rescaled_written = status::source_corrupt;
     {
@@ -160,6 +176,8 @@ TEST(threads, writers_of_one_tune_and_decoders_of_one_file_at_once) {
             }),
             std::thread([&] { streamed[0] = convert_streaming(file); }),
             std::thread([&] { streamed[1] = convert_streaming(file); }),
+            std::thread([&] { streamed[2] = convert_c(file); }),
+            std::thread([&] { streamed[3] = convert_c(file); }),
         };
         for (std::thread& thread : threads) thread.join();
     }
@@ -167,8 +185,7 @@ TEST(threads, writers_of_one_tune_and_decoders_of_one_file_at_once) {
     EXPECT_EQ(rescaled_written, status::ok);
     EXPECT_EQ(plain, plain_alone);
     EXPECT_EQ(rescaled, rescaled_alone);
-    EXPECT_EQ(streamed[0], rescaled_alone);
-    EXPECT_EQ(streamed[1], rescaled_alone);
+    for (const std::vector<std::uint8_t>& psg : streamed) EXPECT_EQ(psg, rescaled_alone);
 }
 
 }  // namespace
