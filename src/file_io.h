@@ -2,7 +2,8 @@
 
 // The program's two files, as the operating system offers them: the source read as its bytes
 // arrive, and the destination replaced whole or not at all. One implementation for POSIX systems
-// (file_io_posix.cc) and one for Windows (file_io_windows.cc) stand behind these declarations.
+// (file_io_posix.cc) and one for Windows (file_io_windows.cc) stand behind these declarations, with
+// the buffering that both share in file_io.cc.
 //
 // Each record holds its own 64 KiB buffer, and the destination's its two paths as well, so they
 // belong in static storage or on the heap, not on the stack. No function here allocates memory,
@@ -71,6 +72,9 @@ status open_destination(const path_char* path, destination_file& file);
 
 // The sink into the destination. It fails, and keeps failing, once the system refuses a write.
 byte_sink write_to(destination_file& file);
+
+// Writes what is buffered; false, as every later write, once the system refuses a write.
+bool flush_destination(destination_file& file);
 
 // Ends the writing. With `complete`, writes what is buffered, closes the file and puts it in place
 // of the destination; status::destination_write_failed if any of that fails. Without it (the

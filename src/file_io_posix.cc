@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "file_io.h"
+#include "file_io_system.h"
 
 namespace tonvert {
 
@@ -84,7 +85,8 @@ std::size_t folder_length(const char* path) {
 // too long, a loop of links). Each link is read into file.temporary, which is not in use yet.
 int resolve_links(const char* path, destination_file& file, struct stat& found) {
     char* target = file.target;
-    if (!put_in_path(target, 0, path, std::strlen(path))) return -1;
+    // An empty path names no file, though a temporary file could be made beside it.
+    if (path[0] == '\0' || !put_in_path(target, 0, path, std::strlen(path))) return -1;
     for (int links = 0; links < 40; ++links) {  // as many as the kernel follows
         if (lstat(target, &found) != 0) return errno;
         if (!S_ISLNK(found.st_mode)) return 0;
@@ -161,10 +163,19 @@ int open_for_writing(const char* path, destination_file& file) {
     return descriptor >= 0 ? descriptor : open_in_place(path);
 }
 
-// Writes all `count` bytes, as many calls as that takes.
-bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+}  // namespace
+
+std::ptrdiff_t read_some(std::intptr_t handle, std::uint8_t* buffer, std::size_t capacity) {
+    ssize_t got = 0;
+    do {
+        got = read(static_cast<int>(handle), buffer, capacity);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool write_all(std::intptr_t handle, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
-        ssize_t written = write(descriptor, bytes, count);
+        ssize_t written = write(static_cast<int>(handle), bytes, count);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
@@ -173,64 +184,11 @@ bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
-bool flush(destination_file& file) {
-    file.failed = file.failed || !write_all(static_cast<int>(file.handle), file.buffer, file.used);
-    file.used = 0;
-    return !file.failed;
-}
-
-bool write_destination(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto& file = *static_cast<destination_file*>(context);
-    if (file.failed) return false;
-    std::size_t room = sizeof file.buffer - file.used;
-    if (count <= room) {
-        std::memcpy(file.buffer + file.used, bytes, count);
-        file.used += count;
-        return true;
-    }
-    std::memcpy(file.buffer + file.used, bytes, room);
-    file.used += room;
-    if (!flush(file)) return false;
-    bytes += room;
-    count -= room;
-    // What fills whole buffers goes out directly; the rest waits in the buffer.
-    std::size_t direct = count - count % sizeof file.buffer;
-    file.failed = !write_all(static_cast<int>(file.handle), bytes, direct);
-    std::memcpy(file.buffer, bytes + direct, count - direct);
-    file.used = count - direct;
-    return !file.failed;
-}
-
-std::ptrdiff_t read_source(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& file = *static_cast<source_file*>(context);
-    if (file.next == file.end) {
-        bool direct = capacity >= sizeof file.buffer;
-        ssize_t got = 0;
-        do {
-            got = read(static_cast<int>(file.handle), direct ? buffer : file.buffer,
-                       direct ? capacity : sizeof file.buffer);
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0 || direct) return got;
-        file.next = 0;
-        file.end = static_cast<std::size_t>(got);
-    }
-    std::size_t count = file.end - file.next < capacity ? file.end - file.next : capacity;
-    std::memcpy(buffer, file.buffer + file.next, count);
-    file.next += count;
-    return static_cast<std::ptrdiff_t>(count);
-}
-
-}  // namespace
-
 status open_source(const char* path, source_file& file) {
     file.handle = open(path, O_RDONLY | O_CLOEXEC);
     file.next = 0;
     file.end = 0;
     return file.handle < 0 ? status::source_open_failed : status::ok;
-}
-
-byte_source read_from(source_file& file) {
-    return {&file, read_source};
 }
 
 void close_source(source_file& file) {
@@ -249,12 +207,8 @@ status open_destination(const char* path, destination_file& file) {
     return file.handle < 0 ? status::destination_open_failed : status::ok;
 }
 
-byte_sink write_to(destination_file& file) {
-    return {&file, write_destination};
-}
-
 status close_destination(destination_file& file, bool complete) {
-    bool written = complete && flush(file);
+    bool written = complete && flush_destination(file);
     written = close(static_cast<int>(file.handle)) == 0 && written;
     file.handle = -1;
     if (file.replacing) {

@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 
 #include "file_io.h"
+#include "file_io_system.h"
 
 namespace tonvert {
 
@@ -120,77 +120,44 @@ HANDLE open_for_writing(const wchar_t* path, destination_file& file) {
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE) return probe;
         BY_HANDLE_FILE_INFORMATION information = {};
-        bool one_name = GetFileType(probe) == FILE_TYPE_DISK &&
-                        GetFileInformationByHandle(probe, &information) != 0 &&
-                        information.nNumberOfLinks == 1;
+        bool disk_file = GetFileType(probe) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(probe, &information) != 0;
         (void)CloseHandle(probe);
-        if (!one_name) return open_in_place(path);
+        // The read-only attribute refuses writing to everyone, though the file may have opened
+        // for writing all the same: under Wine run as root, for one.
+        if (disk_file && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!disk_file || information.nNumberOfLinks > 1) return open_in_place(path);
     }
     HANDLE made = make_temporary(file);
     return made != INVALID_HANDLE_VALUE ? made : open_in_place(path);
 }
 
-bool write_all(HANDLE handle, const std::uint8_t* bytes, std::size_t count) {
+}  // namespace
+
+std::ptrdiff_t read_some(std::intptr_t handle, std::uint8_t* buffer, std::size_t capacity) {
+    DWORD piece = capacity < (DWORD{1} << 30) ? static_cast<DWORD>(capacity) : DWORD{1} << 30;
+    DWORD got = 0;
+    if (ReadFile(handle_of(handle), buffer, piece, &got, nullptr) == 0) {
+        // The writer of a pipe closing its end is the pipe's end, not an error.
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+bool write_all(std::intptr_t handle, const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
         DWORD piece = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : DWORD{1} << 30;
         DWORD written = 0;
-        if (WriteFile(handle, bytes, piece, &written, nullptr) == 0 || written == 0) return false;
+        if (WriteFile(handle_of(handle), bytes, piece, &written, nullptr) == 0 || written == 0) {
+            return false;
+        }
         bytes += written;
         count -= written;
     }
     return true;
 }
-
-bool flush(destination_file& file) {
-    file.failed = file.failed || !write_all(handle_of(file.handle), file.buffer, file.used);
-    file.used = 0;
-    return !file.failed;
-}
-
-bool write_destination(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto& file = *static_cast<destination_file*>(context);
-    if (file.failed) return false;
-    std::size_t room = sizeof file.buffer - file.used;
-    if (count <= room) {
-        std::memcpy(file.buffer + file.used, bytes, count);
-        file.used += count;
-        return true;
-    }
-    std::memcpy(file.buffer + file.used, bytes, room);
-    file.used += room;
-    if (!flush(file)) return false;
-    bytes += room;
-    count -= room;
-    std::size_t direct = count - count % sizeof file.buffer;
-    file.failed = !write_all(handle_of(file.handle), bytes, direct);
-    std::memcpy(file.buffer, bytes + direct, count - direct);
-    file.used = count - direct;
-    return !file.failed;
-}
-
-std::ptrdiff_t read_source(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& file = *static_cast<source_file*>(context);
-    if (file.next == file.end) {
-        bool direct = capacity >= sizeof file.buffer;
-        DWORD piece = direct && capacity < (DWORD{1} << 30) ? static_cast<DWORD>(capacity)
-                                                            : DWORD{sizeof file.buffer};
-        DWORD got = 0;
-        if (ReadFile(handle_of(file.handle), direct ? buffer : file.buffer, piece, &got, nullptr) ==
-            0) {
-            // The writer of a pipe closing its end is the pipe's end, not an error.
-            return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
-        }
-        if (got == 0 || direct) return static_cast<std::ptrdiff_t>(got);
-        file.next = 0;
-        file.end = got;
-    }
-    std::size_t count = file.end - file.next < capacity ? file.end - file.next : capacity;
-    std::memcpy(buffer, file.buffer + file.next, count);
-    file.next += count;
-    return static_cast<std::ptrdiff_t>(count);
-}
-
-}  // namespace
 
 status open_source(const wchar_t* path, source_file& file) {
     // Opened as a folder too, so that reading a folder fails as it does elsewhere.
@@ -201,10 +168,6 @@ status open_source(const wchar_t* path, source_file& file) {
     file.next = 0;
     file.end = 0;
     return opened == INVALID_HANDLE_VALUE ? status::source_open_failed : status::ok;
-}
-
-byte_source read_from(source_file& file) {
-    return {&file, read_source};
 }
 
 void close_source(source_file& file) {
@@ -222,12 +185,8 @@ status open_destination(const wchar_t* path, destination_file& file) {
     return opened == INVALID_HANDLE_VALUE ? status::destination_open_failed : status::ok;
 }
 
-byte_sink write_to(destination_file& file) {
-    return {&file, write_destination};
-}
-
 status close_destination(destination_file& file, bool complete) {
-    bool written = complete && flush(file);
+    bool written = complete && flush_destination(file);
     written = CloseHandle(handle_of(file.handle)) != 0 && written;
     file.handle = stored(INVALID_HANDLE_VALUE);
     if (file.replacing) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +58,28 @@ TEST(destination, is_replaced_only_once_complete) {
                                                   : std::vector<std::string>{});
         }
     }
+}
+
+TEST(destination, that_may_not_be_written_is_refused) {
+#ifndef _WIN32
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file; the program is tried as an unprivileged user in "
+                        "file_io_posix_test";
+    }
+#endif
+    static destination_file file;
+    scratch_folder folder;
+    const std::filesystem::path destination = folder.path / "out.psg";
+    write_file(utf8_string(destination), old_bytes);
+    using std::filesystem::perms;
+    std::filesystem::permissions(destination, perms::owner_read | perms::group_read);
+    status opened = open_destination(destination.c_str(), file);
+    if (opened == status::ok) (void)close_destination(file, false);
+    EXPECT_EQ(opened, status::destination_open_failed);
+    std::filesystem::permissions(destination, perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(read_file(utf8_string(destination)), old_bytes);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"out.psg"});
 }
 
 }  // namespace
