@@ -4,7 +4,8 @@
 #   KIND=cxx         the C++ consumer, through find_package(tonvert)
 #   KIND=c           the C consumer, through find_package(tonvert), with a C compiler alone
 #   KIND=pkg-config  the C consumer, through pkg-config, with a C compiler alone
-# Each C consumer is linked with the shared library and with the static one.
+# Each C consumer is linked with the shared library and with the static one, where each was
+# installed.
 #   cmake -D KIND=... -D BUILD_DIR=... -D CONFIG=... -D WORK_DIR=... -D CONSUMER_DIR=...
 #         -D GENERATOR=... -D C_COMPILER=... -D CXX_COMPILER=... -D C_FLAGS=... -D CXX_FLAGS=...
 #         -D LINKER_FLAGS=... -P install_consumer.cmake
@@ -34,7 +35,9 @@ elseif(KIND STREQUAL "c")
       "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
   run(${CMAKE_COMMAND} --build "${build}")
   run("${build}/consumer_shared")
-  run("${build}/consumer_static")
+  if(EXISTS "${build}/consumer_static")
+    run("${build}/consumer_static")
+  endif()
 elseif(KIND STREQUAL "pkg-config")
   find_program(PKG_CONFIG pkg-config REQUIRED)
   file(GLOB pc_files "${prefix}/lib*/pkgconfig/tonvert.pc" "${prefix}/lib/*/pkgconfig/tonvert.pc")
@@ -54,12 +57,14 @@ elseif(KIND STREQUAL "pkg-config")
       ${cflags_flags} "${CONSUMER_DIR}/consumer.c")
   file(MAKE_DIRECTORY "${build}")
   run(${compile} ${libs_flags} -o "${build}/consumer_shared")
-  # The linker takes the shared library where it finds both, unless told otherwise.
-  run(${compile} -Wl,-Bstatic ${static_flags} -Wl,-Bdynamic -o "${build}/consumer_static")
   execute_process(COMMAND ${PKG_CONFIG} --variable=libdir tonvert OUTPUT_VARIABLE libdir
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libdir}" "${build}/consumer_shared")
-  run("${build}/consumer_static")
+  if(EXISTS "${libdir}/libtonvert.a")
+    # The linker takes the shared library where it finds both, unless told otherwise.
+    run(${compile} -Wl,-Bstatic ${static_flags} -Wl,-Bdynamic -o "${build}/consumer_static")
+    run("${build}/consumer_static")
+  endif()
 else()
   message(FATAL_ERROR "No consumer of kind ${KIND}")
 endif()
