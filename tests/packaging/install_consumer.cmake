@@ -21,23 +21,21 @@ file(REMOVE_RECURSE "${build}")
 
 if(KIND STREQUAL "install")
   run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${prefix}")
-elseif(KIND STREQUAL "cxx")
+elseif(KIND STREQUAL "cxx" OR KIND STREQUAL "c")
+  # The consumer project builds with this one language, and its programs are named consumer*.
+  string(TOUPPER ${KIND} language)
   run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}"
       "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${CONFIG}"
-      "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-      "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+      "-DCMAKE_${language}_COMPILER=${${language}_COMPILER}"
+      "-DCMAKE_${language}_FLAGS=${${language}_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
   run(${CMAKE_COMMAND} --build "${build}")
-  run("${build}/consumer")
-elseif(KIND STREQUAL "c")
-  run(${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build}" -G "${GENERATOR}"
-      "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${CONFIG}"
-      "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
-      "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
-  run(${CMAKE_COMMAND} --build "${build}")
-  run("${build}/consumer_shared")
-  if(EXISTS "${build}/consumer_static")
-    run("${build}/consumer_static")
+  file(GLOB consumers LIST_DIRECTORIES false "${build}/consumer*")
+  if(NOT consumers)
+    message(FATAL_ERROR "The consumer project built no consumer in ${build}")
   endif()
+  foreach(consumer IN LISTS consumers)
+    run("${consumer}")
+  endforeach()
 elseif(KIND STREQUAL "pkg-config")
   find_program(PKG_CONFIG pkg-config REQUIRED)
   file(GLOB pc_files "${prefix}/lib*/pkgconfig/tonvert.pc" "${prefix}/lib/*/pkgconfig/tonvert.pc")
