@@ -63,8 +63,10 @@ std::size_t take_blocks(mym_stream& stream, const std::vector<std::uint8_t>& val
         std::size_t in_tune =
             frame_count - given < block_length ? frame_count - given : block_length;
         for (unsigned r = 0; r < register_count; ++r) {
-            require(std::memcmp(stream.block[r], values.data() + r * length + given, in_tune) == 0,
-                    "a block is not the one the rules decode");
+            for (std::size_t j = 0; j < in_tune; ++j) {
+                require(stream.block[j * register_count + r] == values[r * length + given + j],
+                        "a block is not the one the rules decode");
+            }
         }
         given += in_tune;
     }

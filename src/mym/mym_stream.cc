@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "mym/bit_reader.h"
+#include "mym/decode_mym.h"
 
 namespace tonvert {
 
@@ -60,21 +61,33 @@ template <unsigned width>
     }
 }
 
-// Copies `run` frames from 128 - offset frames back into the block from its frame j on. Returns
-// false, copying nothing, when the copy reaches back before the tune's first frame. The frames
-// that lie in the previous block are still in the block's room from frame j on, which the copy has
-// not yet written over. Kept out of line: copies are rare next to the other codes, and inlined the
-// copy would crowd them out of the registers.
-[[gnu::noinline]] bool copy_frames(std::uint8_t* block, bool first_block, std::size_t j,
+// Where register r's frames start in the stream's block when they lie `stride` bytes apart. Laid
+// out as the stream gives them (stride 14), a frame's 14 values lie side by side, so that a frame
+// is given in one copy; register by register (stride 1), a register's 128 frames lie side by side,
+// so that they go into the whole tune's arrays in one move. Either way the previous block's frame
+// j is where the block's frame j goes, until the section writes over it.
+template <std::size_t stride>
+constexpr std::size_t column_start(unsigned r) {
+    return stride == 1 ? r * block_length : r;
+}
+
+// Copies `run` frames from 128 - offset frames back into the column from the block's frame j on.
+// Returns false, copying nothing, when the copy reaches back before the tune's first frame. Kept
+// out of line: copies are rare next to the other codes, and inlined the copy would crowd them out
+// of the registers.
+template <std::size_t stride>
+[[gnu::noinline]] bool copy_frames(std::uint8_t* column, bool first_block, std::size_t j,
                                    std::size_t offset, std::size_t run, std::uint8_t& last_value) {
     if (first_block && j + offset < block_length) {
         return false;
     }
-    // Byte by byte from the front: a copy from fewer frames back than its run repeats them.
+    // Byte by byte from the front: a copy from fewer frames back than its run repeats them. The
+    // frames that lie in the previous block are still in the ring from frame j on, which the copy
+    // has not yet written over.
     std::size_t kept = run < block_length - j ? run : block_length - j;
     std::size_t from = (j + offset) % block_length;
     for (std::size_t k = 0; k < kept; ++k) {
-        block[j + k] = block[from];
+        column[(j + k) * stride] = column[from * stride];
         from = (from + 1) % block_length;
     }
     // Each frame past the block's end would hold the frame `distance` before it; stepping back so
@@ -84,23 +97,29 @@ template <unsigned width>
     if (last >= block_length) {
         last -= ((last - block_length) / distance + 1) * distance;
     }
-    last_value = block[last];
+    last_value = column[last * stride];
     return true;
 }
 
-// Decodes one register's section of the next block into `block`, the register's 128 frames of the
-// previous block. Returns false when a copy reaches back before frame 0, which only a copy in the
-// first block can. The register's width is a constant so that the shifts and masks of a new value
-// are too.
-template <unsigned width>
-bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
+// Decodes one register's section of the next block into its column of the block, whose frames lie
+// `stride` bytes apart. Returns false when a copy reaches back before frame 0, which only a copy in
+// the first block can. The register's width is a constant so that the shifts and masks of a new
+// value are too.
+template <unsigned width, std::size_t stride>
+bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
                     std::uint8_t& last_value) {
     if (read_bit(reader) == 0) {
-        std::memset(block, last_value, block_length);
+        if constexpr (stride == 1) {
+            std::memset(column, last_value, block_length);
+        } else {
+            for (std::size_t j = 0; j < block_length; ++j) {
+                column[j * stride] = last_value;
+            }
+        }
         return true;
     }
     // The cursor and the last value live in locals while the section is decoded: the compiler could
-    // not hold the reader's fields in registers, since a store into `block` might change them.
+    // not hold the reader's fields in registers, since a store into `column` might change them.
     bit_cursor cursor = reader.cursor;
     std::uint8_t last = last_value;
     std::size_t j = 0;
@@ -114,12 +133,12 @@ bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
             // never looked at.
             bits = std::rotl(bits, 2 + width);
             last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
-            block[j++] = last;
+            column[j++ * stride] = last;
             cursor.used += 2 + width;
             return true;
         }
         if (bits < copy_code) {
-            block[j++] = last;
+            column[j++ * stride] = last;
             bits <<= 1;
             cursor.used += 1;
             return true;
@@ -128,7 +147,7 @@ bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
         std::size_t run = ((bits >> (62 - 2 * copy_field_width)) & 0x7F) + 1;
         bits <<= copy_code_length;
         cursor.used += copy_code_length;
-        in_tune = copy_frames(block, first_block, j, offset, run, last);
+        in_tune = copy_frames<stride>(column, first_block, j, offset, run, last);
         j += run;
         return false;
     };
@@ -154,7 +173,7 @@ bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
             for (std::size_t k = 0; k < run::length; ++k) {
                 bits = std::rotl(bits, run::code_length);
                 last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
-                block[j + k] = last;
+                column[(j + k) * stride] = last;
             }
             cursor.used += run::length * run::code_length;
             j += run::length;
@@ -177,18 +196,42 @@ bool decode_section(bit_reader& reader, std::uint8_t* block, bool first_block,
     return in_tune;
 }
 
-using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* block, bool first_block,
+using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* column, bool first_block,
                                  std::uint8_t& last_value);
 
-template <std::size_t... r>
+template <std::size_t stride, std::size_t... r>
 constexpr std::array<section_decoder, register_count> decoders_for(
     std::index_sequence<r...> /*registers*/) {
-    return {&decode_section<register_widths[r]>...};
+    return {&decode_section<register_widths[r], stride>...};
 }
 
-// decode_section for each register, R0 first.
+// decode_section for each register, R0 first, for frames `stride` bytes apart.
+template <std::size_t stride>
 constexpr std::array<section_decoder, register_count> section_decoders =
-    decoders_for(std::make_index_sequence<register_count>{});
+    decoders_for<stride>(std::make_index_sequence<register_count>{});
+
+// Decodes the stream's next block into its ring, each register's frames `stride` bytes apart.
+template <std::size_t stride>
+status decode_block(mym_stream& stream) {
+    if (stream.result != status::ok) {
+        return stream.result;
+    }
+    bool first_block = stream.blocks_decoded == 0;
+    for (unsigned r = 0; r < register_count; ++r) {
+        if (!section_decoders<stride>[r](stream.reader, stream.block + column_start<stride>(r),
+                                         first_block, stream.last_value[r])) {
+            // A copy whose fields the source failed to give is a read error, not corruption.
+            stream.result = read_past_failure(stream.reader) ? status::source_read_failed
+                                                             : status::source_corrupt;
+            return stream.result;
+        }
+    }
+    ++stream.blocks_decoded;
+    if (read_past_failure(stream.reader)) {
+        stream.result = status::source_read_failed;
+    }
+    return stream.result;
+}
 
 // Sets the stream at the start of the tune whose 2 header bytes are at `header`, or, with `header`
 // null, makes it a stream whose opening failed. Returns whether the tune's bits are to be read.
@@ -230,24 +273,7 @@ std::size_t mym_frame_count(const mym_stream& stream) {
 }
 
 status decode_mym_block(mym_stream& stream) {
-    if (stream.result != status::ok) {
-        return stream.result;
-    }
-    bool first_block = stream.blocks_decoded == 0;
-    for (unsigned r = 0; r < register_count; ++r) {
-        if (!section_decoders[r](stream.reader, stream.block[r], first_block,
-                                 stream.last_value[r])) {
-            // A copy whose fields the source failed to give is a read error, not corruption.
-            stream.result = read_past_failure(stream.reader) ? status::source_read_failed
-                                                             : status::source_corrupt;
-            return stream.result;
-        }
-    }
-    ++stream.blocks_decoded;
-    if (read_past_failure(stream.reader)) {
-        stream.result = status::source_read_failed;
-    }
-    return stream.result;
+    return decode_block<register_count>(stream);
 }
 
 bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
@@ -258,11 +284,38 @@ bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
     if (j == 0 && decode_mym_block(stream) != status::ok) {
         return false;
     }
-    for (unsigned r = 0; r < register_count; ++r) {
-        registers[r] = stream.block[r][j];
-    }
+    std::memcpy(registers, stream.block + j * register_count, register_count);
     ++stream.next_frame;
     return true;
+}
+
+status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {
+    // Through a buffer eight times the stream's own, the source is called an eighth as often,
+    // which matters for the largest tunes; with the stream, the stack stays well under 4 KiB.
+    mym_stream stream;
+    std::uint8_t buffer[1024];
+    if (status opened = open_mym_stream(stream, source, buffer, sizeof buffer);
+        opened != status::ok) {
+        return opened;
+    }
+    if (status result = allocate_register_streams(streams, mym_frame_count(stream), allocate);
+        result != status::ok) {
+        return result;
+    }
+    // Block by block, register by register, each register's frames copied into its array, which
+    // has room for the whole of the last block. Decoded straight into the arrays, the frames would
+    // be stored a byte at a time into memory not yet in the cache, which takes longer.
+    for (std::size_t block_start = 0; block_start < streams.frame_count;
+         block_start += block_length) {
+        if (status result = decode_block<1>(stream); result != status::ok) {
+            return result;
+        }
+        for (unsigned r = 0; r < register_count; ++r) {
+            std::memcpy(streams.values[r] + block_start, stream.block + column_start<1>(r),
+                        block_length);
+        }
+    }
+    return status::ok;
 }
 
 }  // namespace tonvert

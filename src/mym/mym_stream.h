@@ -16,14 +16,15 @@ namespace tonvert {
 // kept, so streams on different threads never meet.
 //
 // The format needs no more room than one block: a copy reaches at most 128 frames back, so while
-// a block is decoded the previous one is all that it can copy from. Each register keeps the 128
+// a block is decoded the previous one is all that it can copy from. The stream keeps the 128
 // frames of one block; frame j of a block is written over frame j of the block before, which no
 // later copy of the block can reach. A copy that runs past its block's end is not stored beyond
 // it, since the next block rewrites those frames, but it leaves the last value exactly as though
 // it were.
 struct mym_stream {
-    // The block decoded last: block[r][j] is register r in the block's frame j.
-    std::uint8_t block[register_count][block_length];
+    // The block decoded last by decode_mym_block: its frame j's 14 values, R0's first, are at
+    // block[14 * j] on.
+    std::uint8_t block[block_length * register_count];
     // Each register's value most recently placed by a new value or a copy; 0 at the start.
     std::uint8_t last_value[register_count];
     std::uint16_t frame_count;
