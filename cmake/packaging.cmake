@@ -53,7 +53,8 @@ set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "chip-music converter library of tonvert - shared library\n\
 ${tonvert_about_library}\n\
 \n\
-This package holds the shared library, which the programs built with it load.")
+This package holds the shared library, with the library's C interface, which\n\
+the programs built with it load when they start.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtonvert-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -61,8 +62,10 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "chip-music converter library of tonvert - development files\n\
 ${tonvert_about_library}\n\
 \n\
-This package holds the headers, the static library and the CMake package that\n\
-find_package(tonvert) reads.")
+This package holds what a program needs to be built with the library: the\n\
+headers of its C and C++ interfaces, the static library, the link to the\n\
+shared one, the files through which pkg-config and CMake find them, and an\n\
+example in C.")
 get_cmake_property(tonvert_components COMPONENTS)
 if(runtime IN_LIST tonvert_components)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libtonvert1 (= ${PROJECT_VERSION})")

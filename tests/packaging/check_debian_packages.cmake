@@ -165,6 +165,7 @@ check_package(libtonvert-dev)
 check_holds(libtonvert-dev "${listing}" ${libdir}/libtonvert.a
             ${libdir}/cmake/tonvert/tonvertConfig.cmake
             ${libdir}/cmake/tonvert/tonvertConfigVersion.cmake)
+set(development_files ${listing})
 list(FILTER listing INCLUDE REGEX "^usr/include/tonvert/.*\\.h")
 if(NOT listing)
   fail(libtonvert-dev "it holds no headers in usr/include/tonvert/")
@@ -172,6 +173,8 @@ endif()
 set(packages tonvert libtonvert-dev)
 
 if(runtime IN_LIST CPACK_COMPONENTS_ALL)
+  # The link that a program is linked through is the development package's.
+  check_holds(libtonvert-dev "${development_files}" ${libdir}/libtonvert.so)
   if(NOT depends STREQUAL "libtonvert1 (= ${VERSION})")
     fail(libtonvert-dev "it depends on \"${depends}\", not on libtonvert1 of its own version")
   endif()
