@@ -50,6 +50,25 @@ inline constexpr std::array<std::uint64_t, stream_item_count> stream_maxima = {
 };
 using stream_plan = fuzz_plan<stream_item_count>;
 
+// The C interface's target (c_interface_fuzzer.cc); the file's items as for the conversion.
+enum c_interface_item : unsigned {
+    c_frame_count_cut,
+    c_read_length,
+    c_read_fails,
+    c_failing_read_at,
+    c_script,       // the calls to make, three bits each, the lowest first, after a first opening
+    c_convert,      // 1: tonvert_convert the file too
+    c_write_fails,  // 0: the writer refuses bytes from c_failing_write_at on
+    c_failing_write_at,  // modulo the output's size + 1
+    c_ratio_kind,        // see convert_ratio in c_interface_fuzzer.cc
+    c_ratio_nudge,
+    c_interface_item_count,
+};
+inline constexpr std::array<std::uint64_t, c_interface_item_count> c_interface_maxima = {
+    63, 7, 3, 0xFFFFFF, 0xFFFFFFFFFFFF, 1, 3, 0xFFFFFF, 3, 0xFFFF,
+};
+using c_interface_plan = fuzz_plan<c_interface_item_count>;
+
 // The front end's target (front_end_fuzzer.cc).
 enum front_end_item : unsigned {
     argument_count,

@@ -1,5 +1,5 @@
 // Writes the fuzz seed corpus of each target into a folder of its own, emptied first:
-// make_fuzz_seeds FOLDER, which gets FOLDER/convert, FOLDER/mym_stream and FOLDER/front_end. The
+// make_fuzz_seeds FOLDER, which gets a folder a target: FOLDER/convert and so on. The
 // seeds are tunes made by the test-side encoder, some cut short or corrupt, each followed by a plan
 // that asks for one fault, one way of reading or one kind of clocks, so that fuzzing starts from
 // inputs that reach every path and every outcome.
@@ -128,6 +128,38 @@ void write_stream_seeds(const std::filesystem::path& folder) {
     put("half-a-header", {1}, plain);
 }
 
+// C interface seeds: scripts that make every call, on the source and in memory, with NULLs and
+// past the end; conversions at each kind of ratio, with a refused write and a read error.
+void write_c_interface_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
+                   const c_interface_plan& plan) {
+        put_seed(folder / name, file, plan, c_interface_maxima);
+    };
+    // Calls, three bits each from the lowest: take, count, NULL registers, open with NULLs, NULL
+    // decoder, take, open in memory, take, count, reopen on the source, take.
+    const std::uint64_t every_call = 02040312076543;
+    const c_interface_plan plain = {1, 0, 1, 0, every_call, 1, 1, 0, 0, 32768};
+    for (std::size_t frame_count : {1u, 129u, 300u}) {
+        std::vector<std::uint8_t> file = random_file(frame_count);
+        for (std::uint64_t kind = 0; kind <= c_interface_maxima[c_ratio_kind]; ++kind) {
+            put("random-" + std::to_string(frame_count) + "-ratio-" + std::to_string(kind), file,
+                with(plain, c_ratio_kind, kind));
+        }
+    }
+    std::vector<std::uint8_t> file = random_file(300);
+    put("short-reads", file, with(plain, c_read_length, 3));
+    put("read-error", file,
+        with(with(plain, c_read_fails, 0), c_failing_read_at, file.size() * 3 / 4));
+    put("write-error", file, with(with(plain, c_write_fails, 0), c_failing_write_at, 3000));
+    mym_encoder copy_before_frame_0;
+    put_changed(copy_before_frame_0);
+    put_copy(copy_before_frame_0, 0, 127);
+    put("corrupt", mym_file(1, copy_before_frame_0), plain);
+    put("half-a-header", {1}, plain);
+    put("nothing", {}, plain);
+}
+
 // Front end seeds: the arguments, each ended by a 0 byte, then a MYM file, then the argument
 // count, whether the frame count is cut and which paths the files get.
 void write_front_end_seeds(const std::filesystem::path& folder) {
@@ -169,6 +201,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     tonvert::write_conversion_seeds(folder / "convert");
     tonvert::write_stream_seeds(folder / "mym_stream");
+    tonvert::write_c_interface_seeds(folder / "c_interface");
     tonvert::write_front_end_seeds(folder / "front_end");
     return 0;
 }

@@ -1,0 +1,247 @@
+// The C interface, called as a C program might call it: a script from the input's plan of calls to
+// open a decoder on a source or on bytes in memory, take frames, ask the frame count, and pass
+// NULLs, before and after the tune's end or a failure; then the rest of the frames; then, where the
+// plan says, tonvert_convert into a writer that refuses bytes where the plan says. Every frame must
+// be the reference decoder's, every result the one the header promises, and every converted byte
+// the PSG file's, with the periods rescaled by the model of the rule.
+#include <tonvert/tonvert.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/register_streams.h"
+#include "fuzz_checks.h"
+#include "fuzz_plans.h"
+
+namespace tonvert {
+namespace {
+
+tonvert_status c_status(status result) {
+    switch (result) {
+    case status::ok: return TONVERT_OK;
+    case status::source_read_failed: return TONVERT_READ_FAILED;
+    case status::source_corrupt: return TONVERT_CORRUPT;
+    default: return TONVERT_INVALID_ARGUMENT;  // no outcome of decoding
+    }
+}
+
+ptrdiff_t read_planned(void* context, std::uint8_t* buffer, std::size_t capacity) {
+    byte_source source = planned_source(*static_cast<planned_file*>(context));
+    return source.read(source.context, buffer, capacity);
+}
+
+// What a decoder must do next: how it was opened and how far it has gone.
+struct expected_decoder {
+    const std::vector<std::uint8_t>* values = nullptr;  // the reference's, for this opening
+    std::size_t length = 0;                             // of each of its arrays
+    status outcome = status::ok;                        // the reference's, for this opening
+    std::size_t failing_frame = 0;                      // the first frame of the failing block
+    std::size_t frame_count = 0;                        // 0 if opening failed
+    std::size_t next = 0;
+    bool open_failed = false;
+};
+
+// The file once through its source, with the plan's short reads and read error, and once in
+// memory, where it simply ends; each decoded by the reference when first opened.
+struct openings {
+    planned_file file;
+    std::vector<std::uint8_t> bytes;  // the whole file, for the opening in memory
+    std::vector<std::uint8_t> source_values, memory_values;
+    status source_outcome = status::ok, memory_outcome = status::ok;
+    std::size_t source_failing_block = 0, memory_failing_block = 0;
+    bool source_decoded = false, memory_decoded = false;
+};
+
+expected_decoder expect_opening(openings& o, bool in_memory) {
+    expected_decoder expected;
+    planned_file whole = o.file;
+    whole.failing_at = whole.size;
+    const planned_file& file = in_memory ? whole : o.file;
+    bool& decoded = in_memory ? o.memory_decoded : o.source_decoded;
+    std::vector<std::uint8_t>& values = in_memory ? o.memory_values : o.source_values;
+    status& outcome = in_memory ? o.memory_outcome : o.source_outcome;
+    std::size_t& failing_block = in_memory ? o.memory_failing_block : o.source_failing_block;
+    if (!decoded) {
+        outcome = reference_outcome(file, values, &failing_block);
+        decoded = true;
+    }
+    expected.values = &values;
+    expected.length = file.frame_count + block_length;
+    expected.outcome = outcome;
+    expected.failing_frame = failing_block * block_length;
+    expected.open_failed = file.size < 2 || file.failing_at < 2;
+    expected.frame_count = expected.open_failed ? 0 : file.frame_count;
+    return expected;
+}
+
+// One call of tonvert_mym_next_frame on a decoder that is open, checked against what it must do.
+tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expected) {
+    std::uint8_t registers[14];
+    std::memset(registers, 0xA5, sizeof registers);
+    tonvert_status result = tonvert_mym_next_frame(decoder, registers);
+    tonvert_status wanted = TONVERT_OK;
+    if (expected.open_failed) {
+        wanted = TONVERT_READ_FAILED;
+    } else if (expected.next == expected.frame_count) {
+        wanted = TONVERT_END;
+    } else if (expected.outcome != status::ok && expected.next == expected.failing_frame) {
+        wanted = c_status(expected.outcome);
+    }
+    require(result == wanted, "tonvert_mym_next_frame did not return what the tune holds");
+    if (result != TONVERT_OK) {
+        for (std::uint8_t value : registers) {
+            require(value == 0xA5, "tonvert_mym_next_frame changed the registers on no frame");
+        }
+        return result;
+    }
+    for (unsigned r = 0; r < register_count; ++r) {
+        require(registers[r] == (*expected.values)[r * expected.length + expected.next],
+                "a frame is not the one the rules decode");
+    }
+    ++expected.next;
+    return result;
+}
+
+// Plays the script of calls: three bits a call, the lowest first, after a first opening.
+void play_script(const c_interface_plan& plan, openings& o) {
+    auto decoder = std::make_unique<tonvert_mym_decoder>();
+    o.file.at = 0;
+    require(tonvert_mym_open(decoder.get(), read_planned, &o.file) ==
+                (o.file.size >= 2 && o.file.failing_at >= 2 ? TONVERT_OK : TONVERT_READ_FAILED),
+            "tonvert_mym_open did not end as reading the header does");
+    expected_decoder expected = expect_opening(o, false);
+    std::uint8_t registers[14] = {};
+    for (std::uint64_t script = plan[c_script]; script != 0; script >>= 3) {
+        switch (script & 7) {
+        case 0:  // reopen on the source, from its start
+            o.file.at = 0;
+            (void)tonvert_mym_open(decoder.get(), read_planned, &o.file);
+            expected = expect_opening(o, false);
+            break;
+        case 1: {
+            bool empty = o.bytes.empty();
+            require(tonvert_mym_open_memory(decoder.get(), empty ? nullptr : o.bytes.data(),
+                                            o.bytes.size()) ==
+                        (o.bytes.size() >= 2 ? TONVERT_OK : TONVERT_READ_FAILED),
+                    "tonvert_mym_open_memory did not end as reading the header does");
+            expected = expect_opening(o, true);
+            break;
+        }
+        case 2:
+        case 3: (void)take_frame(decoder.get(), expected); break;
+        case 4:
+            require(tonvert_mym_frame_count(decoder.get()) == expected.frame_count,
+                    "tonvert_mym_frame_count is not the header's");
+            break;
+        case 5:
+            require(tonvert_mym_next_frame(decoder.get(), nullptr) == TONVERT_INVALID_ARGUMENT,
+                    "NULL registers were taken");
+            break;
+        case 6:
+            require(
+                tonvert_mym_open(decoder.get(), nullptr, &o.file) == TONVERT_INVALID_ARGUMENT &&
+                    tonvert_mym_open_memory(decoder.get(), nullptr, 1) == TONVERT_INVALID_ARGUMENT,
+                "opening with NULL was not refused");
+            break;
+        default:
+            require(tonvert_mym_open(nullptr, read_planned, &o.file) == TONVERT_INVALID_ARGUMENT &&
+                        tonvert_mym_next_frame(nullptr, registers) == TONVERT_INVALID_ARGUMENT &&
+                        tonvert_mym_frame_count(nullptr) == 0,
+                    "a NULL decoder was taken");
+            break;
+        }
+    }
+    // The rest of the tune, and one call past its end or failure.
+    for (std::size_t k = 0; k <= expected.frame_count + 1; ++k) {
+        if (take_frame(decoder.get(), expected) != TONVERT_OK) break;
+    }
+    require(take_frame(decoder.get(), expected) != TONVERT_OK, "a frame came after the end");
+}
+
+// Takes bytes until `room` are taken, checking each against `expected`; then refuses.
+struct checking_writer {
+    const std::vector<std::uint8_t>& expected;
+    std::size_t room;
+    std::size_t taken = 0;
+    bool refused = false;
+};
+
+bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto& writer = *static_cast<checking_writer*>(context);
+    require(!writer.refused, "tonvert_convert wrote on after a refusal");
+    require(count <= writer.expected.size() - writer.taken, "tonvert_convert wrote past the end");
+    require(std::memcmp(bytes, writer.expected.data() + writer.taken, count) == 0,
+            "a converted byte is not the PSG file's");
+    writer.refused = count > writer.room - writer.taken;
+    writer.taken += writer.refused ? 0 : count;
+    return !writer.refused;
+}
+
+double convert_ratio(const c_interface_plan& plan) {
+    double nudge = static_cast<double>(plan[c_ratio_nudge]) - 32768;
+    switch (plan[c_ratio_kind]) {
+    case 0: return 1;  // exactly 1: nothing is rescaled
+    case 1: return 2000000.0 / 1773400.0 + std::ldexp(nudge, -40);
+    case 2: return 32768 + std::ldexp(nudge, -30);
+    default: return -nudge;
+    }
+}
+
+void check_convert(const c_interface_plan& plan, openings& o) {
+    static std::vector<std::uint8_t> expected;
+    double ratio = convert_ratio(plan);
+    expected_decoder decoded = expect_opening(o, false);
+    // Up to the failing block, if any; the file ends with its closing marker only if whole.
+    std::size_t frames =
+        decoded.outcome == status::ok ? decoded.frame_count : decoded.failing_frame;
+    model_psg(decoded.values->data(), decoded.length, frames, &ratio, expected);
+    if (decoded.outcome != status::ok && frames > 0) expected.pop_back();
+    checking_writer writer{expected, expected.size()};
+    if (plan[c_write_fails] == 0) writer.room = plan[c_failing_write_at] % (expected.size() + 1);
+    o.file.at = 0;
+    tonvert_status result = tonvert_convert(read_planned, &o.file, write_checked, &writer, ratio);
+    if (decoded.open_failed || decoded.outcome != status::ok) {
+        bool refused_first = writer.refused;
+        require(result == (refused_first ? TONVERT_WRITE_FAILED
+                                         : c_status(decoded.open_failed ? status::source_read_failed
+                                                                        : decoded.outcome)),
+                "tonvert_convert did not fail as the source does");
+        if (decoded.failing_frame == 0)
+            require(writer.taken == 0, "a failing first block was written");
+        return;
+    }
+    if (writer.room < expected.size()) {
+        require(result == TONVERT_WRITE_FAILED, "a refused write was not reported");
+    } else {
+        require(result == TONVERT_OK && writer.taken == expected.size(),
+                "tonvert_convert did not write the whole file");
+    }
+}
+
+}  // namespace
+}  // namespace tonvert
+
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tonvert;
+    fuzz_input input{data, size};
+    const c_interface_plan plan = take_plan(input, c_interface_maxima);
+    static openings o;  // its arrays are kept from run to run
+    o.file = plan_file(input, plan[c_frame_count_cut] != 0, plan[c_read_length],
+                       plan[c_read_fails] == 0, plan[c_failing_read_at]);
+    o.source_decoded = false;
+    o.memory_decoded = false;
+    o.bytes.resize(o.file.size);
+    for (std::size_t at = 0; at < o.file.size; ++at) o.bytes[at] = planned_byte(o.file, at);
+
+    play_script(plan, o);
+    if (plan[c_convert] != 0) check_convert(plan, o);
+    for (int status = 0; status < 9; ++status) {
+        require(tonvert_status_string(static_cast<tonvert_status>(status)) != nullptr,
+                "a status has no text");
+    }
+    return 0;
+}
