@@ -211,7 +211,8 @@ TEST(c_interface, decodes_frame_by_frame_as_decode_mym) {
         EXPECT_EQ(tonvert_mym_open(&from_reads, read_memory, &bytes), opened) << c.what;
         EXPECT_EQ(opened, c.end == TONVERT_READ_FAILED ? TONVERT_READ_FAILED : TONVERT_OK)
             << c.what;
-        std::size_t frame_count = opened == TONVERT_OK ? c.file[0] | c.file[1] << 8 : 0;
+        std::size_t frame_count =
+            opened == TONVERT_OK ? static_cast<std::size_t>(c.file[0] | c.file[1] << 8) : 0;
         EXPECT_EQ(tonvert_mym_frame_count(&from_memory), frame_count) << c.what;
 
         decoded memory_frames = next_frames(from_memory);
