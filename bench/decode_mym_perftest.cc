@@ -1,11 +1,11 @@
 // Decoding speed, from memory so that only the decoder is measured: the whole tune at once, and
-// frame by frame through the streaming decoder, as a player takes it. Both count frames, so that
-// their frames per second compare directly.
+// frame by frame through the C interface's streaming decoder, as a player takes it. Both count
+// frames, so that their frames per second compare directly.
 #include <benchmark/benchmark.h>
 
 #include "bench_tunes.h"
 #include "mym/decode_mym.h"
-#include "mym/mym_stream.h"
+#include "tonvert.h"
 
 namespace tonvert {
 namespace {
@@ -26,10 +26,10 @@ void decode_whole(benchmark::State& state, const std::vector<std::uint8_t>& file
 void decode_streaming(benchmark::State& state, const std::vector<std::uint8_t>& file) {
     std::size_t frames = 0;
     for (auto _ : state) {
-        mym_stream stream;
-        (void)open_mym_stream(stream, file.data(), file.size());
+        tonvert_mym_decoder decoder;
+        (void)tonvert_mym_open_memory(&decoder, file.data(), file.size());
         std::uint8_t registers[register_count];
-        while (next_mym_frame(stream, registers)) {
+        while (tonvert_mym_next_frame(&decoder, registers) == TONVERT_OK) {
             benchmark::DoNotOptimize(registers);
             ++frames;
         }

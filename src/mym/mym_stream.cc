@@ -112,6 +112,7 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
         if constexpr (stride == 1) {
             std::memset(column, last_value, block_length);
         } else {
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < block_length; ++j) {
                 column[j * stride] = last_value;
             }
@@ -276,17 +277,34 @@ status decode_mym_block(mym_stream& stream) {
     return decode_block<register_count>(stream);
 }
 
-bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
-    if (stream.result != status::ok || stream.next_frame == stream.frame_count) {
-        return false;
-    }
-    std::size_t j = stream.next_frame % block_length;
-    if (j == 0 && decode_mym_block(stream) != status::ok) {
-        return false;
-    }
-    std::memcpy(registers, stream.block + j * register_count, register_count);
+namespace {
+
+// Gives the stream's next frame from its block.
+bool give_frame(mym_stream& stream, std::uint8_t* registers) {
+    std::memcpy(registers, stream.block + stream.next_frame % block_length * register_count,
+                register_count);
     ++stream.next_frame;
     return true;
+}
+
+// next_mym_frame at a block's start or the tune's end, or after a failure, which leaves the
+// stream at a block's start for good. Out of line, so that the frames between take no more than a
+// test and a copy.
+[[gnu::noinline]] bool give_first_frame_of_block(mym_stream& stream, std::uint8_t* registers) {
+    if (stream.result != status::ok || stream.next_frame == stream.frame_count ||
+        decode_mym_block(stream) != status::ok) {
+        return false;
+    }
+    return give_frame(stream, registers);
+}
+
+}  // namespace
+
+bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
+    if (stream.next_frame % block_length == 0 || stream.next_frame == stream.frame_count) {
+        return give_first_frame_of_block(stream, registers);
+    }
+    return give_frame(stream, registers);
 }
 
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {
