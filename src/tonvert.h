@@ -61,8 +61,9 @@ extern "C" {
  * header's TONVERT_VERSION_STRING when a program runs with another shared library. */
 TONVERT_API const char* tonvert_version_string(void);
 
-/* The outcome of a call. The numbers are fixed for good; the last name only makes the type as wide
- * as 32 bits, so that it stays the same size whatever values are added. */
+/* The outcome of a call. The numbers are fixed for good. The last two names are no outcomes: they
+ * give the type the range of a signed 32-bit integer, so that it keeps its size whatever values
+ * are added, and so that any such number a caller passes is a value of the type. */
 typedef enum tonvert_status {
     TONVERT_OK = 0,               /* done */
     TONVERT_END = 1,              /* the tune has no more frames */
@@ -71,7 +72,8 @@ typedef enum tonvert_status {
     TONVERT_WRITE_FAILED = 4,     /* the write function refused bytes */
     TONVERT_OUT_OF_MEMORY = 5,    /* an allocation failed (this interface allocates nothing) */
     TONVERT_INVALID_ARGUMENT = 6, /* a NULL where the function needs a pointer */
-    TONVERT_STATUS_32_BITS_ = 0x7FFFFFFF
+    TONVERT_STATUS_LOWEST_ = -0x7FFFFFFF - 1,
+    TONVERT_STATUS_HIGHEST_ = 0x7FFFFFFF
 } tonvert_status;
 
 /* A short English phrase for `status`, such as "corrupt source"; for a value that is no status of

@@ -116,7 +116,8 @@ TEST(c_interface, status_strings_and_version) {
         ASSERT_NE(phrase, nullptr);
         EXPECT_TRUE(phrases.insert(phrase).second) << "two statuses read " << phrase;
     }
-    for (int s : {-1, 7, std::numeric_limits<std::int32_t>::max()}) {
+    for (std::int32_t s : {std::numeric_limits<std::int32_t>::min(), -1, 7,
+                           std::numeric_limits<std::int32_t>::max()}) {
         const char* phrase = tonvert_status_string(static_cast<tonvert_status>(s));
         ASSERT_NE(phrase, nullptr) << s;
         EXPECT_EQ(phrases.count(phrase), 0U) << s << " reads as a status: " << phrase;
