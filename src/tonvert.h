@@ -4,10 +4,11 @@
  * A MYM tune is the values of the 14 sound registers R0..R13 of an AY-3-8910 family chip, once a
  * frame; a PSG file writes every register in every frame (R13 only in frames in which its value is
  * not 0xFF). The decoder keeps its whole state in a tonvert_mym_decoder of fixed size that the
- * caller places where it likes; nothing in this library allocates, and nothing in it is global or
- * thread-local, so every function may be called from several threads at once as long as they work
- * on different decoders. No function reads or writes outside the buffers it is given, whatever the
- * bytes of a source hold. No function uses more than 4 KiB of stack.
+ * caller places where it likes; no function of this interface allocates, and nothing in it is
+ * global or thread-local, so every function may be called from several threads at once as long
+ * as they work on different decoders. No function reads or writes outside the buffers it is
+ * given, whatever the bytes of a source hold. No function uses more than 4 KiB of stack, besides
+ * what the caller's read and write functions use.
  *
  * A function that returns a tonvert_status checks its arguments first: for a NULL decoder,
  * register array, read or write function, or a NULL data pointer with a nonzero size it returns
