@@ -59,7 +59,8 @@ extern "C" {
 #endif
 
 /* The version of the library actually linked, as "major.minor.patch", which may differ from the
- * header's TONVERT_VERSION_STRING when a program runs with another shared library. */
+ * header's TONVERT_VERSION_STRING when a program runs with another shared library. Never fails;
+ * no heap, a few bytes of stack. */
 TONVERT_API const char* tonvert_version_string(void);
 
 /* The outcome of a call. The numbers are fixed for good. The last two names are no outcomes: they
@@ -78,7 +79,8 @@ typedef enum tonvert_status {
 } tonvert_status;
 
 /* A short English phrase for `status`, such as "corrupt source"; for a value that is no status of
- * this library, a phrase saying so. Never NULL; the text is static. */
+ * this library, a phrase saying so. Never NULL; the text is static. No heap, a few bytes of
+ * stack. */
 TONVERT_API const char* tonvert_status_string(tonvert_status status);
 
 /* Where the decoder's bytes come from: fills up to `capacity` bytes of `buffer` and returns how
@@ -119,7 +121,9 @@ TONVERT_API tonvert_status tonvert_mym_open_memory(tonvert_mym_decoder* decoder,
                                                    size_t size);
 
 /* The number of frames of an opened tune, from its header: 0 to 65535. 0 for a decoder whose
- * opening failed, and for NULL. */
+ * opening failed, and for NULL. The decoder must have been opened, successfully or not: one that
+ * opening refused as TONVERT_INVALID_ARGUMENT holds what it held before. No heap, a few bytes of
+ * stack. */
 TONVERT_API size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder);
 
 /* Puts the next frame's 14 register values, R0's first, in `registers`, and returns TONVERT_OK.
@@ -128,7 +132,8 @@ TONVERT_API size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder);
  * error (TONVERT_READ_FAILED) or corruption (TONVERT_CORRUPT) is returned before any of its frames,
  * and from then on; `registers` is left as it was whenever the result is not TONVERT_OK. A source
  * that ends early is no error: the rest of the stream reads as 1 bits, as MYM files cut short are
- * decoded. A decoder whose opening failed returns that failure. No heap; under 1 KiB of stack. */
+ * decoded. A decoder whose opening failed returns that failure; one never opened must not be
+ * passed. No heap; under 1 KiB of stack. */
 TONVERT_API tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
                                                   uint8_t registers[14]);
 
