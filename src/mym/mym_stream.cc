@@ -152,45 +152,44 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
         j += run;
         return false;
     };
-    // Where the source has given too few bytes to load the cursor in full, and may give no more
-    // for a while, as a pipe does: code by code, reading no more than each needs, until the cursor
-    // is loaded in full again or the section ends.
-    auto decode_short_of_bits = [&] {
+    using run = new_value_run<width>;
+    for (;;) {
+        bool loaded = true;
+        while (in_tune && j <= block_length - codes_per_top_up &&
+               (loaded = top_up_bits(reader, cursor))) {
+            std::uint64_t& bits = cursor.bits;
+            if (j <= block_length - run::length && (bits | ~run::code_bits) == ~std::uint64_t{0}) {
+                for (std::size_t k = 0; k < run::length; ++k) {
+                    bits = std::rotl(bits, run::code_length);
+                    last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
+                    column[(j + k) * stride] = last;
+                }
+                cursor.used += run::length * run::code_length;
+                j += run::length;
+                continue;
+            }
+            for (std::size_t k = 0; k < codes_per_top_up && decode_code(); ++k) {
+            }
+        }
+        // Near the section's end one code at a time: the section ends with the code that covers
+        // its last frame.
+        while (loaded && in_tune && j < block_length && (loaded = top_up_bits(reader, cursor))) {
+            decode_code();
+        }
+        if (loaded || !in_tune || j >= block_length) {
+            break;
+        }
+        // The source has given too few bytes to load the cursor in full, and may give no more for
+        // a while, as a pipe does: code by code, reading no more than each needs, until the cursor
+        // is loaded in full again or the section ends.
         do {
             reader.cursor = cursor;
             read_whole_code<width>(reader);
             cursor = reader.cursor;
             decode_code();
+            // cppcheck does not see that decode_code may clear in_tune.
+            // cppcheck-suppress knownConditionTrueFalse
         } while (in_tune && j < block_length && reader.end - cursor.next < 8);
-    };
-    using run = new_value_run<width>;
-    while (in_tune && j <= block_length - codes_per_top_up) {
-        if (!top_up_bits(reader, cursor)) {
-            decode_short_of_bits();
-            continue;
-        }
-        std::uint64_t& bits = cursor.bits;
-        if (j <= block_length - run::length && (bits | ~run::code_bits) == ~std::uint64_t{0}) {
-            for (std::size_t k = 0; k < run::length; ++k) {
-                bits = std::rotl(bits, run::code_length);
-                last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
-                column[(j + k) * stride] = last;
-            }
-            cursor.used += run::length * run::code_length;
-            j += run::length;
-            continue;
-        }
-        for (std::size_t k = 0; k < codes_per_top_up && decode_code(); ++k) {
-        }
-    }
-    // Near the section's end one code at a time: the section ends with the code that covers its
-    // last frame.
-    while (in_tune && j < block_length) {
-        if (top_up_bits(reader, cursor)) {
-            decode_code();
-        } else {
-            decode_short_of_bits();
-        }
     }
     reader.cursor = cursor;
     last_value = last;
