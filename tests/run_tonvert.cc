@@ -159,6 +159,19 @@ run_result run_program(const std::vector<std::string>& command,
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> copies = command;
+    // The unprivileged user may not reach the build's folder (a clone in root's home, say), so it
+    // runs a copy of the program from a folder that anyone may enter, removed again on return.
+    std::optional<scratch_folder> reachable;
+    if (limits.unprivileged && geteuid() == 0) {
+        namespace fs = std::filesystem;
+        reachable.emplace();
+        fs::permissions(reachable->path, fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+        const fs::path program = reachable->path / utf8_path(command.back()).filename();
+        fs::copy_file(utf8_path(command.back()), program);
+        copies.back() = utf8_string(program);
+    }
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(copies.size() + 1);
