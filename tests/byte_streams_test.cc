@@ -12,7 +12,7 @@ namespace {
 
 const std::vector<std::uint8_t> five_bytes = {1, 2, 3, 0xFE, 0xFF};
 
-TEST(byte_streams, file_source_reads_to_the_end_and_reports_a_read_error) {
+TEST(byte_streams, file_source_reads_to_the_end) {
     scratch_folder folder;
     const std::string path = folder.file("bytes");
     write_file(path, five_bytes);
@@ -24,11 +24,18 @@ TEST(byte_streams, file_source_reads_to_the_end_and_reports_a_read_error) {
     EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 5), five_bytes);
     EXPECT_EQ(source.read(source.context, buffer, sizeof buffer), 0) << "past the end";
     (void)std::fclose(file);
+}
 
+TEST(byte_streams, file_source_reports_a_read_error) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows C runtime reads a file open only for writing as empty, no error";
+#endif
     // A file open only for writing cannot be read from.
-    std::FILE* write_only = std::fopen(path.c_str(), "wb");
+    scratch_folder folder;
+    std::FILE* write_only = std::fopen(folder.file("bytes").c_str(), "wb");
     ASSERT_NE(write_only, nullptr);
-    source = file_source(write_only);
+    byte_source source = file_source(write_only);
+    std::uint8_t buffer[8] = {};
     EXPECT_EQ(source.read(source.context, buffer, sizeof buffer), -1);
     (void)std::fclose(write_only);
 }
