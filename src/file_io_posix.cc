@@ -79,10 +79,19 @@ std::size_t folder_length(const char* path) {
     return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
 }
 
+// Whether `link` is one of the links in /proc that stand for open files: /dev/stdout leads to
+// /proc/self/fd/1, which may read as the path of a regular file. The name stands for the open
+// file, and writing it must reach that file, as an append to it for one, not replace it.
+bool stands_for_open_file(const struct stat& link) {
+    struct stat proc = {};
+    return stat("/proc/self", &proc) == 0 && link.st_dev == proc.st_dev;
+}
+
 // Follows symbolic links from `path` into file.target, up to the file they end at, which need not
 // exist. Fills `found` with that file's status and returns 0 if it exists, or the errno of looking
 // it up (ENOENT for a file still to be made). -1 when the links cannot be followed here (a path
-// too long, a loop of links). Each link is read into file.temporary, which is not in use yet.
+// too long, a loop of links, a link that stands for an open file). Each link is read into
+// file.temporary, which is not in use yet.
 int resolve_links(const char* path, destination_file& file, struct stat& found) {
     char* target = file.target;
     // An empty path names no file, though a temporary file could be made beside it.
@@ -90,6 +99,7 @@ int resolve_links(const char* path, destination_file& file, struct stat& found) 
     for (int links = 0; links < 40; ++links) {  // as many as the kernel follows
         if (lstat(target, &found) != 0) return errno;
         if (!S_ISLNK(found.st_mode)) return 0;
+        if (stands_for_open_file(found)) return -1;
         char* link = file.temporary;
         ssize_t length = readlink(target, link, max_path_length);
         if (length < 0 || static_cast<std::size_t>(length) >= max_path_length) return -1;

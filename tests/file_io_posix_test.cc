@@ -239,6 +239,25 @@ TEST(destination, a_fifo_is_written_in_place) {
     EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"file.psg", "in.mym", "out.psg"}));
 }
 
+TEST(destination, a_name_for_an_open_file_is_written_in_place) {
+    // /dev/fd/N, like /dev/stdout, stands for a descriptor the program was given, here one open on
+    // a regular file: the file behind it is written, not replaced by another of that path.
+    if (!std::filesystem::exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd here";
+    const std::vector<std::uint8_t> output = example_output();
+    scratch_folder folder;
+    write_file(folder.file("out.psg"), old_bytes);
+    int held = open(folder.file("out.psg").c_str(), O_WRONLY);  // inherited by the program
+    ASSERT_GE(held, 0);
+    run_result run = run_tonvert({example, "/dev/fd/" + std::to_string(held)});
+    struct stat through_descriptor = {};
+    EXPECT_EQ(fstat(held, &through_descriptor), 0);
+    close(held);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(read_file(folder.file("out.psg")), output);
+    EXPECT_EQ(status_of(folder.file("out.psg")).st_ino, through_descriptor.st_ino);
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"out.psg"});
+}
+
 // These depend on permission bits, so the program runs as an unprivileged user where the test
 // runs as root.
 TEST(destination, a_file_that_may_not_be_written_is_refused_even_in_a_writable_folder) {
