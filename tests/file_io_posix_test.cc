@@ -55,6 +55,12 @@ child_limits unprivileged() {
     return limits;
 }
 
+// Whether the unprivileged user may run the program at all: the folders it was built in need not
+// let that user in. Run without arguments, it prints its usage line.
+bool runs_unprivileged() {
+    return run_tonvert({}, unprivileged()).exit_status == 1;
+}
+
 TEST(source, a_fifo_is_decoded_as_its_bytes_arrive) {
     // A writer gives the tune in two parts, the second once the program has taken the first, and
     // then keeps the FIFO open. The program must take a short read for what it is, and finish
@@ -261,6 +267,7 @@ TEST(destination, a_name_for_an_open_file_is_written_in_place) {
 // These depend on permission bits, so the program runs as an unprivileged user where the test
 // runs as root.
 TEST(destination, a_file_that_may_not_be_written_is_refused_even_in_a_writable_folder) {
+    if (!runs_unprivileged()) GTEST_SKIP() << "user 65534 may not run the program where it is";
     scratch_folder folder;
     write_file(folder.file("in.mym"), read_file(example));
     write_file(folder.file("out.psg"), old_bytes);
@@ -274,6 +281,7 @@ TEST(destination, a_file_that_may_not_be_written_is_refused_even_in_a_writable_f
 }
 
 TEST(destination, a_file_in_a_folder_that_may_not_be_written_is_written_in_place) {
+    if (!runs_unprivileged()) GTEST_SKIP() << "user 65534 may not run the program where it is";
     const std::vector<std::uint8_t> output = example_output();
     scratch_folder folder;
     write_file(folder.file("in.mym"), read_file(example));
