@@ -293,6 +293,10 @@ TEST(destination, a_file_in_a_folder_that_may_not_be_written_is_written_in_place
         run_result run =
             run_tonvert({folder.file("in.mym"), folder.file("out.psg")}, unprivileged());
         EXPECT_EQ(run.exit_status, 0) << run.output;
+        // A new file cannot be made there at all.
+        run = run_tonvert({folder.file("in.mym"), folder.file("new.psg")}, unprivileged());
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.output, "Cannot open destination file.\n");
     }
     EXPECT_EQ(read_file(folder.file("out.psg")), output);
     EXPECT_EQ(status_of(folder.file("out.psg")).st_ino, old_inode);
