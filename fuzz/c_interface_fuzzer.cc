@@ -161,25 +161,6 @@ void play_script(const c_interface_plan& plan, openings& o) {
     require(take_frame(decoder.get(), expected) != TONVERT_OK, "a frame came after the end");
 }
 
-// Takes bytes until `room` are taken, checking each against `expected`; then refuses.
-struct checking_writer {
-    const std::vector<std::uint8_t>& expected;
-    std::size_t room;
-    std::size_t taken = 0;
-    bool refused = false;
-};
-
-bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto& writer = *static_cast<checking_writer*>(context);
-    require(!writer.refused, "tonvert_convert wrote on after a refusal");
-    require(count <= writer.expected.size() - writer.taken, "tonvert_convert wrote past the end");
-    require(std::memcmp(bytes, writer.expected.data() + writer.taken, count) == 0,
-            "a converted byte is not the PSG file's");
-    writer.refused = count > writer.room - writer.taken;
-    writer.taken += writer.refused ? 0 : count;
-    return !writer.refused;
-}
-
 double convert_ratio(const c_interface_plan& plan) {
     double nudge = static_cast<double>(plan[c_ratio_nudge]) - 32768;
     switch (plan[c_ratio_kind]) {
@@ -199,7 +180,7 @@ void check_convert(const c_interface_plan& plan, openings& o) {
         decoded.outcome == status::ok ? decoded.frame_count : decoded.failing_frame;
     model_psg(decoded.values->data(), decoded.length, frames, &ratio, expected);
     if (decoded.outcome != status::ok && frames > 0) expected.pop_back();
-    checking_writer writer{expected, expected.size()};
+    checking_sink writer{expected, expected.size()};
     if (plan[c_write_fails] == 0) writer.room = plan[c_failing_write_at] % (expected.size() + 1);
     o.file.at = 0;
     tonvert_status result = tonvert_convert(read_planned, &o.file, write_checked, &writer, ratio);

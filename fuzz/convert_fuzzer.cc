@@ -42,28 +42,6 @@ void* allocate_planned(std::size_t size) {
     return memory;
 }
 
-// Takes the bytes of `expected` in order, each checked as it comes, until `room` are taken; then
-// refuses, keeping the part of a write that fitted, as a full disk does.
-struct checking_sink {
-    const std::vector<std::uint8_t>& expected;
-    std::size_t room;
-    std::size_t taken = 0;
-    bool refused = false;
-};
-
-bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto& sink = *static_cast<checking_sink*>(context);
-    require(!sink.refused, "the writer wrote on after the sink refused");
-    require(count <= sink.expected.size() - sink.taken, "the writer wrote past the file's end");
-    std::size_t fits = count < sink.room - sink.taken ? count : sink.room - sink.taken;
-    require(std::memcmp(bytes, sink.expected.data() + sink.taken, fits) == 0,
-            "a written byte is not the PSG file's");
-    sink.taken += fits;
-    bool took_all = fits == count;
-    sink.refused = !took_all;
-    return took_all;
-}
-
 // The clock ratio that the plan asks for, as the front end forms it from the two clocks' texts;
 // `streams` holds the decoded tune, of which a period may be chosen.
 double clock_ratio(const conversion_plan& plan, const register_streams& streams) {

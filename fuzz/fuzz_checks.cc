@@ -62,6 +62,19 @@ status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& va
                             values, failing_block);
 }
 
+bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto& sink = *static_cast<checking_sink*>(context);
+    require(!sink.refused, "the writer wrote on after the sink refused");
+    require(count <= sink.expected.size() - sink.taken, "the writer wrote past the file's end");
+    require(std::memcmp(bytes, sink.expected.data() + sink.taken, count) == 0,
+            "a written byte is not the PSG file's");
+    std::size_t fits = std::min(count, sink.room - sink.taken);
+    sink.taken += fits;
+    bool took_all = fits == count;
+    sink.refused = !took_all;
+    return took_all;
+}
+
 unsigned model_rescaled_period(unsigned period, double rescale_ratio, unsigned top) {
     double product = period * rescale_ratio;
     if (!std::isfinite(product)) {

@@ -42,6 +42,18 @@ status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& va
 // Reports a broken promise on standard error and aborts, which libFuzzer takes for a finding.
 void require(bool holds, const char* what);
 
+// Takes the bytes of `expected` in order, each checked as it comes, until `room` are taken; then
+// refuses, keeping the part of a write that fitted, as a full disk does. write_checked is its
+// write function, for a byte_sink and for the C interface's writer alike.
+struct checking_sink {
+    const std::vector<std::uint8_t>& expected;
+    std::size_t room;
+    std::size_t taken = 0;
+    bool refused = false;
+};
+
+bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count);
+
 // A period moved to another clock, by the rule written out afresh rather than taken from the
 // rescaler: the product of the period and the ratio; 0 if it is not finite; truncated toward zero;
 // 0 if that lies outside -2^31 .. 2^31 - 1 or below 0; else the smaller of it and `top`.
