@@ -85,10 +85,21 @@ template <std::size_t stride>
     // frames that lie in the previous block are still in the ring from frame j on, which the copy
     // has not yet written over.
     std::size_t kept = run < block_length - j ? run : block_length - j;
-    std::size_t from = (j + offset) % block_length;
-    for (std::size_t k = 0; k < kept; ++k) {
-        column[(j + k) * stride] = column[from * stride];
-        from = (from + 1) % block_length;
+    // From the ring's frame (j + offset) mod 128 on, one of the previous block's or one of the
+    // block's own, until the ring wraps to its frame 0, which it does at most once. A copy from 128
+    // frames back, the commonest in tunes that repeat whole blocks, takes every frame from the
+    // place it goes to, where the ring holds it already.
+    if (offset != 0) {
+        std::uint8_t* to = column + j * stride;
+        std::size_t from = (j + offset) % block_length;
+        std::size_t before_wrap = block_length - from < kept ? block_length - from : kept;
+        for (const std::uint8_t* source : {column + from * stride, column}) {
+            for (const std::uint8_t* end = to + before_wrap * stride; to != end;
+                 to += stride, source += stride) {
+                *to = *source;
+            }
+            before_wrap = kept - before_wrap;
+        }
     }
     // Each frame past the block's end would hold the frame `distance` before it; stepping back so
     // far as to come inside the block finds the value the copy's last frame would hold.
