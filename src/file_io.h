@@ -30,8 +30,8 @@ inline constexpr std::size_t max_path_length = 4096;
 inline constexpr std::size_t file_buffer_size = std::size_t{64} * 1024;
 
 // A source file. Its reads return whatever the system has ready, at least one byte, waiting only
-// when nothing is: a pipe or a FIFO is decoded as its bytes arrive, and no more is ever asked of it
-// than the decoder asks for.
+// when nothing is: a pipe or a FIFO is decoded as its bytes arrive, and nothing is waited for that
+// the decoder has not asked for.
 struct source_file {
     std::intptr_t handle = -1;
     std::size_t next = 0;  // the unread bytes of `buffer` are next to end
