@@ -83,13 +83,12 @@ template <std::size_t stride>
     }
     // Byte by byte from the front: a copy from fewer frames back than its run repeats them. The
     // frames that lie in the previous block are still in the ring from frame j on, which the copy
-    // has not yet written over.
-    std::size_t kept = run < block_length - j ? run : block_length - j;
-    // From the ring's frame (j + offset) mod 128 on, one of the previous block's or one of the
-    // block's own, until the ring wraps to its frame 0, which it does at most once. A copy from 128
-    // frames back, the commonest in tunes that repeat whole blocks, takes every frame from the
-    // place it goes to, where the ring holds it already.
+    // has not yet written over. From the ring's frame (j + offset) mod 128 on, one of the previous
+    // block's or one of the block's own, until the ring wraps to its frame 0, which it does at most
+    // once. A copy from 128 frames back, the commonest in tunes that repeat whole blocks, takes
+    // every frame from the place it goes to, where the ring holds it already.
     if (offset != 0) {
+        std::size_t kept = run < block_length - j ? run : block_length - j;
         std::uint8_t* to = column + j * stride;
         std::size_t from = (j + offset) % block_length;
         std::size_t before_wrap = block_length - from < kept ? block_length - from : kept;
