@@ -83,10 +83,8 @@ status convert(const run_settings& settings) {
         return status::destination_open_failed;
     }
     frame_adjustment adjustment;
-    double rescale_ratio = 0;
     if (settings.rescaling) {
-        rescale_ratio = settings.freq_to / settings.freq_from;
-        adjustment = rescale_adjustment(rescale_ratio);
+        adjustment = rescale_adjustment(settings.freq_to / settings.freq_from);
     }
     status written = write_psg(write_to(destination), streams, adjustment);
     status closed = close_destination(destination, written == status::ok);
