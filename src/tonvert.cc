@@ -73,6 +73,10 @@ tonvert_status convert(tonvert_read_function read, void* read_context, tonvert_w
         gathered += put_psg_record(registers, buffer + gathered);
     }
     if (stream.result != status::ok) {
+        // The blocks before the failing one are whole in the buffer: they go out, as promised.
+        if (frames > 0 && !write(write_context, buffer, gathered)) {
+            return TONVERT_WRITE_FAILED;
+        }
         return c_status(stream.result);
     }
     if (frames > 0) {

@@ -341,6 +341,33 @@ TEST(c_interface, convert_stops_at_the_first_failure) {
     }
 }
 
+// A read error in a later block leaves the records of every frame before that block written, and
+// nothing of the block that failed.
+TEST(c_interface, convert_writes_the_blocks_before_a_read_error) {
+    const std::vector<std::uint8_t> tune = random_file(1000, 8);
+    failing_source for_decoder{tune, tune.size() / 2};
+    byte_source source = read_until_failure(for_decoder);
+    tonvert_mym_decoder decoder;
+    ASSERT_EQ(tonvert_mym_open(&decoder, source.read, source.context), TONVERT_OK);
+    decoded before = next_frames(decoder);
+    ASSERT_EQ(before.end, TONVERT_READ_FAILED);
+    ASSERT_GT(before.frames.size(), 0U);
+    std::vector<std::uint8_t> expected(16);
+    tonvert_psg_header(expected.data());
+    for (frame& registers : before.frames) {
+        std::uint8_t record[29];
+        expected.insert(expected.end(), record,
+                        record + tonvert_psg_frame(registers.data(), record));
+    }
+
+    failing_source for_convert{tune, tune.size() / 2};
+    source = read_until_failure(for_convert);
+    std::vector<std::uint8_t> written;
+    EXPECT_EQ(tonvert_convert(source.read, source.context, append, &written, 1.0),
+              TONVERT_READ_FAILED);
+    EXPECT_EQ(written, expected);
+}
+
 // The C example prints the tune's frame count, then each frame's registers in hexadecimal.
 TEST(c_example, prints_every_frame_of_the_bundled_tune) {
     register_streams streams;
