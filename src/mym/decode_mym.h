@@ -19,7 +19,7 @@ namespace tonvert {
 //   1 0 offset(7) more(7)  copy more + 1 frames from 128 - offset frames back
 // A copy reads what it has just written where the distance is shorter than the run, and may run on
 // past its block into the next block's room; the next section rewrites those frames. The block
-// decoder is mym_stream's, each block copied into the arrays.
+// decoder is mym_stream's, each block decoded straight into the arrays.
 //
 // Whatever the input, the decoder reads and writes only inside `streams` and ends with one of:
 //   status::ok                  the tune is in `streams` (a source ending early reads as 1 bits)

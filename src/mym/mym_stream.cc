@@ -61,35 +61,39 @@ template <unsigned width>
     }
 }
 
-// Where register r's frames start in the stream's block when they lie `stride` bytes apart. Laid
-// out as the stream gives them (stride 14), a frame's 14 values lie side by side, so that a frame
-// is given in one copy; register by register (stride 1), a register's 128 frames lie side by side,
-// so that they go into the whole tune's arrays in one move. Either way the previous block's frame
-// j is where the block's frame j goes, until the section writes over it.
-template <std::size_t stride>
-constexpr std::size_t column_start(unsigned r) {
-    return stride == 1 ? r * block_length : r;
-}
-
 // Copies `run` frames from 128 - offset frames back into the column from the block's frame j on.
 // Returns false, copying nothing, when the copy reaches back before the tune's first frame. Kept
 // out of line: copies are rare next to the other codes, and inlined the copy would crowd them out
 // of the registers.
+//
+// The column is laid out one of two ways. Its frames `stride` bytes apart (stride 14), it is the
+// stream's block, where a frame's 14 values lie side by side so that a frame is given in one copy,
+// and the previous block's frame j lies where the block's frame j goes, until the section writes
+// over it. One byte apart (stride 1), it is the register's array of the whole tune, the previous
+// block's frames lying just before the block's.
 template <std::size_t stride>
 [[gnu::noinline]] bool copy_frames(std::uint8_t* column, bool first_block, std::size_t j,
                                    std::size_t offset, std::size_t run, std::uint8_t& last_value) {
     if (first_block && j + offset < block_length) {
         return false;
     }
-    // Byte by byte from the front: a copy from fewer frames back than its run repeats them. The
-    // frames that lie in the previous block are still in the ring from frame j on, which the copy
-    // has not yet written over. From the ring's frame (j + offset) mod 128 on, one of the previous
-    // block's or one of the block's own, until the ring wraps to its frame 0, which it does at most
-    // once. A copy from 128 frames back, the commonest in tunes that repeat whole blocks, takes
-    // every frame from the place it goes to, where the ring holds it already.
-    if (offset != 0) {
-        std::size_t kept = run < block_length - j ? run : block_length - j;
-        std::uint8_t* to = column + j * stride;
+    // Byte by byte from the front: a copy from fewer frames back than its run repeats them. Frames
+    // past the block's end are not stored, since the next block's section rewrites them.
+    std::size_t distance = block_length - offset;
+    std::size_t kept = run < block_length - j ? run : block_length - j;
+    std::uint8_t* to = column + j * stride;
+    if constexpr (stride == 1) {
+        // In the array the frame copied lies `distance` bytes back, whichever block holds it.
+        for (const std::uint8_t* end = to + kept; to != end; ++to) {
+            *to = *(to - distance);
+        }
+    } else if (offset != 0) {
+        // In the ring, the frames that lie in the previous block are still there from frame j on,
+        // which the copy has not yet written over. From the ring's frame (j + offset) mod 128 on,
+        // one of the previous block's or one of the block's own, until the ring wraps to its
+        // frame 0, which it does at most once. A copy from 128 frames back, the commonest in tunes
+        // that repeat whole blocks, takes every frame from the place it goes to, where the ring
+        // holds it already.
         std::size_t from = (j + offset) % block_length;
         std::size_t before_wrap = block_length - from < kept ? block_length - from : kept;
         for (const std::uint8_t* source : {column + from * stride, column}) {
@@ -102,7 +106,6 @@ template <std::size_t stride>
     }
     // Each frame past the block's end would hold the frame `distance` before it; stepping back so
     // far as to come inside the block finds the value the copy's last frame would hold.
-    std::size_t distance = block_length - offset;
     std::size_t last = j + run - 1;
     if (last >= block_length) {
         last -= ((last - block_length) / distance + 1) * distance;
@@ -220,16 +223,17 @@ template <std::size_t stride>
 constexpr std::array<section_decoder, register_count> section_decoders =
     decoders_for<stride>(std::make_index_sequence<register_count>{});
 
-// Decodes the stream's next block into its ring, each register's frames `stride` bytes apart.
+// Decodes the stream's next block into `columns`, register r's frames from columns[r] on, laid
+// out as copy_frames says.
 template <std::size_t stride>
-status decode_block(mym_stream& stream) {
+status decode_block(mym_stream& stream, std::uint8_t* const* columns) {
     if (stream.result != status::ok) {
         return stream.result;
     }
     bool first_block = stream.blocks_decoded == 0;
     for (unsigned r = 0; r < register_count; ++r) {
-        if (!section_decoders<stride>[r](stream.reader, stream.block + column_start<stride>(r),
-                                         first_block, stream.last_value[r])) {
+        if (!section_decoders<stride>[r](stream.reader, columns[r], first_block,
+                                         stream.last_value[r])) {
             // A copy whose fields the source failed to give is a read error, not corruption.
             stream.result = read_past_failure(stream.reader) ? status::source_read_failed
                                                              : status::source_corrupt;
@@ -283,7 +287,11 @@ std::size_t mym_frame_count(const mym_stream& stream) {
 }
 
 status decode_mym_block(mym_stream& stream) {
-    return decode_block<register_count>(stream);
+    std::uint8_t* columns[register_count];
+    for (unsigned r = 0; r < register_count; ++r) {
+        columns[r] = stream.block + r;
+    }
+    return decode_block<register_count>(stream, columns);
 }
 
 namespace {
@@ -329,17 +337,16 @@ status decode_mym(byte_source source, register_streams& streams, allocate_functi
         result != status::ok) {
         return result;
     }
-    // Block by block, register by register, each register's frames copied into its array, which
-    // has room for the whole of the last block. Decoded straight into the arrays, the frames would
-    // be stored a byte at a time into memory not yet in the cache, which takes longer.
+    // Block by block, each register's section straight into its array, which has room for the
+    // whole of the last block.
     for (std::size_t block_start = 0; block_start < streams.frame_count;
          block_start += block_length) {
-        if (status result = decode_block<1>(stream); result != status::ok) {
-            return result;
-        }
+        std::uint8_t* columns[register_count];
         for (unsigned r = 0; r < register_count; ++r) {
-            std::memcpy(streams.values[r] + block_start, stream.block + column_start<1>(r),
-                        block_length);
+            columns[r] = streams.values[r] + block_start;
+        }
+        if (status result = decode_block<1>(stream, columns); result != status::ok) {
+            return result;
         }
     }
     return status::ok;
