@@ -68,13 +68,16 @@ std::uint8_t* put_16_records(std::uint8_t* out, const stream_arrays& values, std
     }
     transpose(frames);
     const bytes_16 numbers = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    // R13's array in a local: the stores into `out` may alias anything, so the compiler would
+    // otherwise load the pointer from `values` again for every record.
+    const std::uint8_t* shapes = values[envelope_shape] + first;
     for (std::size_t k = 0; k < 16; ++k) {
         bytes_16 low_pairs = interleave_low(numbers, frames[k]);
         bytes_16 high_pairs = interleave_high(numbers, frames[k]);
         out[0] = psg_frame_marker;
         std::memcpy(out + 1, &low_pairs, sizeof low_pairs);
         std::memcpy(out + 1 + sizeof low_pairs, &high_pairs, sizeof high_pairs);
-        bool shape_written = values[envelope_shape][first + k] != shape_not_written;
+        bool shape_written = shapes[k] != shape_not_written;
         out += shape_written ? psg_longest_record : psg_longest_record - 2;
     }
     return out;
@@ -212,16 +215,20 @@ status write_psg(byte_sink sink, const register_streams& streams, frame_adjustme
     // must assume of the streams' pointers.
     stream_arrays values;
     std::copy(std::begin(streams.values), std::end(streams.values), values.begin());
-    for (std::size_t frame = 0; frame < streams.frame_count; frame += psg_run_length) {
-        std::size_t last = std::min(streams.frame_count, frame + psg_run_length);
-        bool put = adjustment.adjust_frames != nullptr
-                       ? put_adjusted_run(pieces, values, frame, last, adjustment)
-                   : adjustment.adjust != nullptr
-                       ? put_frames<true>(pieces, values, frame, last, adjustment)
-                       : put_frames<false>(pieces, values, frame, last, adjustment);
-        if (!put) {
-            return status::destination_write_failed;
+    // Only an adjustment of runs needs the frames in runs; the others are put in one go.
+    bool put = true;
+    if (adjustment.adjust_frames != nullptr) {
+        for (std::size_t frame = 0; put && frame < streams.frame_count; frame += psg_run_length) {
+            std::size_t last = std::min(streams.frame_count, frame + psg_run_length);
+            put = put_adjusted_run(pieces, values, frame, last, adjustment);
         }
+    } else if (adjustment.adjust != nullptr) {
+        put = put_frames<true>(pieces, values, 0, streams.frame_count, adjustment);
+    } else {
+        put = put_frames<false>(pieces, values, 0, streams.frame_count, adjustment);
+    }
+    if (!put) {
+        return status::destination_write_failed;
     }
     // The closing marker, for the players that take a marker for a frame's end.
     if (streams.frame_count > 0) {
