@@ -69,11 +69,16 @@ void* allocate_mapped(std::size_t size) {
 status convert(const run_settings& settings) {
     static source_file source;
     static destination_file destination;
+    // The decoder reads through a buffer that takes a whole file buffer's worth beside the up to 7
+    // bytes it keeps from its last load, so that every read goes straight into it, not through the
+    // source's own buffer and a copy.
+    static std::uint8_t read_buffer[file_buffer_size + 8];
     register_streams streams;
     if (open_source(settings.source_path, source) != status::ok) {
         return status::source_open_failed;
     }
-    status decoded = decode_mym(read_from(source), streams, allocate_mapped);
+    status decoded =
+        decode_mym(read_from(source), streams, allocate_mapped, read_buffer, sizeof read_buffer);
     close_source(source);
     if (decoded != status::ok) {
         return decoded;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "failing_source.h"
+#include "mym/bit_reader.h"
 #include "mym_encoder.h"
 #include "reference_decoder.h"
 
@@ -221,6 +223,54 @@ TEST(decode_mym, reads_no_further_than_the_tune_goes_however_the_bytes_come) {
                 EXPECT_EQ(frames_of(streams, r, 0, frame_count),
                           frames_of(whole, r, 0, frame_count));
             }
+        }
+    }
+}
+
+// Gives all that each read asks for, and records where the reads after the header's went.
+struct recording_source {
+    const std::vector<std::uint8_t>& file;
+    std::size_t at = 0;
+    int reads = 0;
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> after_header;  // buffer, capacity
+};
+
+std::ptrdiff_t give_and_record(void* context, std::uint8_t* buffer, std::size_t capacity) {
+    auto& source = *static_cast<recording_source*>(context);
+    if (source.reads++ > 0) source.after_header.emplace_back(buffer, capacity);
+    std::size_t count = std::min(capacity, source.file.size() - source.at);
+    std::copy_n(source.file.begin() + static_cast<std::ptrdiff_t>(source.at), count, buffer);
+    source.at += count;
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+TEST(decode_mym, reads_into_the_callers_buffer_all_of_it_but_the_bytes_kept) {
+    std::mt19937 random(4242);
+    code_counts counts;
+    const std::size_t frame_count = 3000;
+    const std::vector<std::uint8_t> file =
+        encode_mym_randomly(random_tune(frame_count, random), random, counts);
+    register_streams whole;
+    ASSERT_EQ(decode_bytes(file, whole), status::ok);
+    for (std::size_t size : {min_bit_reader_buffer, std::size_t{100}, file.size() + 8}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> buffer(size);
+        recording_source source{file, 0, 0, {}};
+        register_streams streams;
+        ASSERT_EQ(decode_mym({&source, give_and_record}, streams, std::malloc, buffer.data(), size),
+                  status::ok);
+        for (unsigned r = 0; r < register_count; ++r) {
+            EXPECT_EQ(frames_of(streams, r, 0, frame_count), frames_of(whole, r, 0, frame_count));
+        }
+        ASSERT_FALSE(source.after_header.empty());
+        for (auto [into, capacity] : source.after_header) {
+            EXPECT_GE(into, buffer.data());
+            EXPECT_LE(into + capacity, buffer.data() + size);
+            EXPECT_GE(capacity + 7, size);
+        }
+        // A buffer larger than the tune takes it in one read, and learns of its end in one more.
+        if (size > file.size()) {
+            EXPECT_LE(source.after_header.size(), 2u);
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "../core/byte_streams.h"
@@ -30,5 +32,13 @@ namespace tonvert {
 // the stack takes under 3.5 KiB, and the source's read what it takes.
 status decode_mym(byte_source source, register_streams& streams,
                   allocate_function allocate = std::malloc);
+
+// decode_mym reading the source through the caller's buffer of `buffer_size` bytes, at least
+// min_bit_reader_buffer, at `buffer`, rather than through 1 KiB of its own on the stack: a larger
+// buffer makes fewer reads of the source, each of which asks for all of the buffer but the up to 7
+// bytes kept from the last load. The buffer is only used while the call runs. The stack takes
+// under 2.5 KiB.
+status decode_mym(byte_source source, register_streams& streams, allocate_function allocate,
+                  std::uint8_t* buffer, std::size_t buffer_size);
 
 }  // namespace tonvert

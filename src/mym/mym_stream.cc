@@ -327,9 +327,14 @@ bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {
     // Through a buffer eight times the stream's own, the source is called an eighth as often,
     // which matters for the largest tunes; with the stream, the stack stays well under 4 KiB.
-    mym_stream stream;
     std::uint8_t buffer[1024];
-    if (status opened = open_mym_stream(stream, source, buffer, sizeof buffer);
+    return decode_mym(source, streams, allocate, buffer, sizeof buffer);
+}
+
+status decode_mym(byte_source source, register_streams& streams, allocate_function allocate,
+                  std::uint8_t* buffer, std::size_t buffer_size) {
+    mym_stream stream;
+    if (status opened = open_mym_stream(stream, source, buffer, buffer_size);
         opened != status::ok) {
         return opened;
     }
