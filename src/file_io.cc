@@ -28,16 +28,20 @@ bool write_destination(void* context, const std::uint8_t* bytes, std::size_t cou
     auto& file = *static_cast<destination_file*>(context);
     if (file.failed) return false;
     std::size_t room = sizeof file.buffer - file.used;
-    if (count <= room) {
+    // Into an empty buffer, what would fill it whole goes out directly, not through a copy.
+    bool direct_only = file.used == 0 && count >= sizeof file.buffer;
+    if (count <= room && !direct_only) {
         std::memcpy(file.buffer + file.used, bytes, count);
         file.used += count;
         return true;
     }
-    std::memcpy(file.buffer + file.used, bytes, room);
-    file.used += room;
-    if (!flush_destination(file)) return false;
-    bytes += room;
-    count -= room;
+    if (!direct_only) {
+        std::memcpy(file.buffer + file.used, bytes, room);
+        file.used += room;
+        if (!flush_destination(file)) return false;
+        bytes += room;
+        count -= room;
+    }
     // What fills whole buffers goes out directly; the rest waits in the buffer.
     std::size_t direct = count - count % sizeof file.buffer;
     file.failed = !write_all(file.handle, bytes, direct);

@@ -91,7 +91,10 @@ status convert(const run_settings& settings) {
     if (settings.rescaling) {
         adjustment = rescale_adjustment(settings.freq_to / settings.freq_from);
     }
-    status written = write_psg(write_to(destination), streams, adjustment);
+    // The writer gathers whole file buffers, which the destination writes without a copy.
+    static std::uint8_t write_buffer[file_buffer_size + psg_gather_overflow];
+    status written =
+        write_psg(write_to(destination), streams, adjustment, write_buffer, sizeof write_buffer);
     status closed = close_destination(destination, written == status::ok);
     return written == status::ok ? closed : written;
 }

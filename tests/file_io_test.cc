@@ -60,6 +60,33 @@ TEST(destination, is_replaced_only_once_complete) {
     }
 }
 
+TEST(destination, keeps_the_bytes_in_order_however_they_are_given) {
+    // Pieces smaller than the buffer, as large as it or larger, into an empty buffer and into one
+    // that holds some bytes already: some are copied, some go out directly.
+    static destination_file file;
+    const std::size_t whole = file_buffer_size;
+    const std::vector<std::size_t> orders[] = {
+        {whole, whole, 5}, {5, whole, 3 * whole + 1}, {2 * whole + 7, whole - 7, 1, whole}};
+    for (const std::vector<std::size_t>& order : orders) {
+        scratch_folder folder;
+        const std::filesystem::path destination = folder.path / "out.psg";
+        ASSERT_EQ(open_destination(destination.c_str(), file), status::ok);
+        byte_sink sink = write_to(file);
+        std::vector<std::uint8_t> expected;
+        for (std::size_t count : order) {
+            // Each byte its place modulo a prime, so that a piece out of place shows.
+            std::vector<std::uint8_t> piece(count);
+            for (std::uint8_t& byte : piece) {
+                byte = static_cast<std::uint8_t>(expected.size() % 251);
+                expected.push_back(byte);
+            }
+            ASSERT_TRUE(sink.write(sink.context, piece.data(), piece.size()));
+        }
+        ASSERT_EQ(close_destination(file, true), status::ok);
+        EXPECT_EQ(read_file(utf8_string(destination)), expected);
+    }
+}
+
 TEST(destination, that_may_not_be_written_is_refused) {
 #ifndef _WIN32
     if (geteuid() == 0) {

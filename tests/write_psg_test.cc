@@ -216,6 +216,48 @@ TEST(write_psg, hands_the_sink_whole_pieces) {
     EXPECT_EQ(out.bytes, whole);
 }
 
+TEST(write_psg, gathers_in_the_callers_buffer_the_largest_pieces_it_holds) {
+    register_streams streams;
+    fill_streams(streams, 10000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    for (std::size_t f = 0; f < 10000; f += 3) streams.values[envelope_shape][f] = 0xFF;
+    std::vector<std::uint8_t> whole;
+    ASSERT_EQ(write_psg(memory_sink(whole), streams), status::ok);
+    struct size_case {
+        std::size_t buffer_size;
+        std::size_t piece_length;
+    };
+    const size_case cases[] = {
+        {psg_gather_minimum, psg_piece_length},
+        {psg_gather_minimum + psg_piece_length - 1, psg_piece_length},
+        {psg_gather_minimum + psg_piece_length, 2 * psg_piece_length},
+        {std::size_t{64} * 1024 + psg_gather_overflow, std::size_t{64} * 1024},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(c.buffer_size);
+        std::vector<std::uint8_t> buffer(c.buffer_size);
+        struct pieces {
+            const std::vector<std::uint8_t>& buffer;
+            std::vector<std::size_t> lengths;
+            std::vector<std::uint8_t> bytes;
+            bool all_from_buffer = true;
+        } out{buffer, {}, {}};
+        byte_sink recording{&out, [](void* context, const std::uint8_t* bytes, std::size_t count) {
+                                auto& p = *static_cast<pieces*>(context);
+                                p.all_from_buffer = p.all_from_buffer && bytes == p.buffer.data();
+                                p.lengths.push_back(count);
+                                p.bytes.insert(p.bytes.end(), bytes, bytes + count);
+                                return true;
+                            }};
+        ASSERT_EQ(write_psg(recording, streams, {}, buffer.data(), buffer.size()), status::ok);
+        EXPECT_EQ(out.bytes, whole);
+        EXPECT_TRUE(out.all_from_buffer);
+        ASSERT_EQ(out.lengths.size(), whole.size() / c.piece_length + 1);
+        for (std::size_t i = 0; i + 1 < out.lengths.size(); ++i) {
+            EXPECT_EQ(out.lengths[i], c.piece_length) << "piece " << i;
+        }
+    }
+}
+
 TEST(write_psg, refused_bytes_are_a_write_failure) {
     register_streams streams;
     fill_streams(streams, 10000, {});

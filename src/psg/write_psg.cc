@@ -20,9 +20,6 @@ constexpr std::array<std::uint8_t, psg_longest_record> record_template = [] {
     return record;
 }();
 
-// The most bytes that putting one record writes: a record, or the marker and two vectors.
-constexpr std::size_t record_room = 1 + 2 * 16;
-
 using stream_arrays = std::array<const std::uint8_t*, register_count>;
 
 // Records are put 16 at a time by shuffling bytes in vector registers where the compiler has
@@ -125,14 +122,15 @@ std::uint8_t* put_adjusted_records(std::uint8_t* out, const stream_arrays& value
     return out;
 }
 
-// The output gathered for the sink, which gets it in pieces of exactly psg_piece_length bytes.
-// Records are put in whole groups of 16 while fewer than a piece's bytes are gathered, so that only
-// the tune's last frames are put one by one; beyond the piece the buffer has room for all that
-// putting the rest of a group writes.
+// The output gathered for the sink, which gets it in pieces of exactly `piece_length` bytes, a
+// multiple of psg_piece_length. Records are put in whole groups of 16 while fewer than a piece's
+// bytes are gathered, so that only the tune's last frames are put one by one; beyond the piece the
+// buffer has room for all that putting the rest of a group writes.
 struct gathered_pieces {
     byte_sink sink;
     std::uint8_t* out;
-    std::uint8_t buffer[psg_piece_length + 15 * psg_longest_record + record_room];
+    std::uint8_t* buffer;
+    std::size_t piece_length;
 };
 
 std::size_t gathered(const gathered_pieces& pieces) {
@@ -148,18 +146,18 @@ bool put_frames(gathered_pieces& pieces, const stream_arrays& values, std::size_
     while (first < last) {
         // The groups of 16 frames that surely start short of a full piece, even if every frame
         // has all 14 pairs.
-        std::size_t room = psg_piece_length - gathered(pieces);
+        std::size_t room = pieces.piece_length - gathered(pieces);
         std::size_t groups = (room + 16 * psg_longest_record - 1) / (16 * psg_longest_record);
         std::size_t next = std::min(last, first + 16 * groups);
         pieces.out = adjusting ? put_adjusted_records(pieces.out, values, first, next, adjustment)
                                : put_records(pieces.out, values, first, next);
         first = next;
-        if (gathered(pieces) >= psg_piece_length) {
-            if (!pieces.sink.write(pieces.sink.context, pieces.buffer, psg_piece_length)) {
+        if (gathered(pieces) >= pieces.piece_length) {
+            if (!pieces.sink.write(pieces.sink.context, pieces.buffer, pieces.piece_length)) {
                 return false;
             }
-            std::size_t beyond = gathered(pieces) - psg_piece_length;
-            std::memmove(pieces.buffer, pieces.buffer + psg_piece_length, beyond);
+            std::size_t beyond = gathered(pieces) - pieces.piece_length;
+            std::memmove(pieces.buffer, pieces.buffer + pieces.piece_length, beyond);
             pieces.out = pieces.buffer + beyond;
         }
     }
@@ -204,10 +202,20 @@ std::size_t put_psg_record(const std::uint8_t* registers, std::uint8_t* out) {
     return shape_written ? psg_longest_record : psg_longest_record - 2;
 }
 
+// The adjustment is taken by value, as the interface has always taken it, and only handed on.
+// cppcheck-suppress passedByValue
 status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment) {
+    std::uint8_t buffer[psg_gather_minimum];
+    return write_psg(sink, streams, adjustment, buffer, sizeof buffer);
+}
+
+status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment,
+                 std::uint8_t* buffer, std::size_t buffer_size) {
     gathered_pieces pieces;
     pieces.sink = sink;
-    pieces.out = pieces.buffer;
+    pieces.buffer = buffer;
+    pieces.out = buffer;
+    pieces.piece_length = (buffer_size - psg_gather_overflow) / psg_piece_length * psg_piece_length;
     put_psg_header(pieces.out);
     pieces.out += psg_header_length;
 

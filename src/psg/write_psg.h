@@ -65,4 +65,20 @@ inline constexpr std::size_t psg_piece_length = 2048;
 // of frames; the sink's and the adjustment's own stack come on top.
 status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment = {});
 
+// The room that the writer's buffer needs beyond a piece: records are put 16 at a time, the last
+// group before a piece is full may start one byte short of it, and putting a record writes as many
+// as 33 bytes, the marker and two vectors of pairs.
+inline constexpr std::size_t psg_gather_overflow =
+    15 * psg_longest_record + 1 + std::size_t{16} * 2;
+inline constexpr std::size_t psg_gather_minimum = psg_piece_length + psg_gather_overflow;
+
+// write_psg gathering the output in the caller's buffer of `buffer_size` bytes, at least
+// psg_gather_minimum, at `buffer`, rather than in one of its own on the stack. The sink gets
+// pieces of the largest multiple of psg_piece_length that leaves psg_gather_overflow bytes of the
+// buffer beside it, the last piece excepted: with a buffer of 64 KiB and the overflow, a sink that
+// writes whole 64 KiB straight to its file, as the program's does, copies nothing. The buffer is
+// only used while the call runs. The stack takes 2 KiB less than write_psg's.
+status write_psg(byte_sink sink, const register_streams& streams, frame_adjustment adjustment,
+                 std::uint8_t* buffer, std::size_t buffer_size);
+
 }  // namespace tonvert
