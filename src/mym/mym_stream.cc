@@ -294,34 +294,13 @@ status decode_mym_block(mym_stream& stream) {
     return decode_block<register_count>(stream, columns);
 }
 
-namespace {
-
-// Gives the stream's next frame from its block.
-bool give_frame(mym_stream& stream, std::uint8_t* registers) {
-    std::memcpy(registers, stream.block + stream.next_frame % block_length * register_count,
-                register_count);
-    ++stream.next_frame;
-    return true;
-}
-
-// next_mym_frame at a block's start or the tune's end, or after a failure, which leaves the
-// stream at a block's start for good. Out of line, so that the frames between take no more than a
-// test and a copy.
-[[gnu::noinline]] bool give_first_frame_of_block(mym_stream& stream, std::uint8_t* registers) {
+bool next_mym_frame_of_new_block(mym_stream& stream, std::uint8_t* registers) {
     if (stream.result != status::ok || stream.next_frame == stream.frame_count ||
         decode_mym_block(stream) != status::ok) {
         return false;
     }
-    return give_frame(stream, registers);
-}
-
-}  // namespace
-
-bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
-    if (stream.next_frame % block_length == 0 || stream.next_frame == stream.frame_count) {
-        return give_first_frame_of_block(stream, registers);
-    }
-    return give_frame(stream, registers);
+    give_mym_frame(stream, registers);
+    return true;
 }
 
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {

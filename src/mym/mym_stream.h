@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "../core/byte_streams.h"
 #include "../core/register_streams.h"
@@ -62,6 +63,17 @@ status open_mym_stream(mym_stream& stream, const std::uint8_t* data, std::size_t
 // The frame count from the header of an opened stream; 0 when opening failed.
 std::size_t mym_frame_count(const mym_stream& stream);
 
+// next_mym_frame at a block's start or the tune's end, or after a failure, which leaves the
+// stream at a block's start for good.
+bool next_mym_frame_of_new_block(mym_stream& stream, std::uint8_t* registers);
+
+// Gives the next frame of the block decoded last.
+inline void give_mym_frame(mym_stream& stream, std::uint8_t* registers) {
+    std::memcpy(registers, stream.block + stream.next_frame % block_length * register_count,
+                register_count);
+    ++stream.next_frame;
+}
+
 // Puts the next frame's 14 register values, R0's first, at `registers` and returns true. Returns
 // false, changing nothing, once there is no next frame: after the last frame, stream.result being
 // status::ok, or when the stream failed, stream.result being the failure (as for decode_mym:
@@ -69,7 +81,15 @@ std::size_t mym_frame_count(const mym_stream& stream);
 // gives no frame of a block until it is decoded whole, so a failure comes before any frame of its
 // block. Reads and writes only inside the stream, `registers` and the bytes it reads, whatever
 // they hold. Costs no heap and under 300 bytes of stack, and the source's read what it takes.
-bool next_mym_frame(mym_stream& stream, std::uint8_t* registers);
+// Inline, so that the frames between a block's first and the tune's end take no more than a test
+// and a copy, and no call.
+inline bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
+    if (stream.next_frame % block_length == 0 || stream.next_frame == stream.frame_count) {
+        return next_mym_frame_of_new_block(stream, registers);
+    }
+    give_mym_frame(stream, registers);
+    return true;
+}
 
 // Decodes the tune's next block into stream.block: the first after opening, then each one after.
 // Returns status::ok, or the failure, which it also keeps in stream.result and returns from then
