@@ -26,21 +26,11 @@ CRITICAL_SECTION turns;
 const wchar_t* pending_temporary = nullptr;
 bool interrupted = false;
 
-BOOL WINAPI remove_pending(DWORD event) {
-    EnterCriticalSection(&turns);
-    interrupted = true;
-    // The file was opened to allow this: it goes once the process ends and closes it.
-    if (pending_temporary != nullptr) (void)DeleteFileW(pending_temporary);
-    LeaveCriticalSection(&turns);
-    (void)event;
-    return FALSE;  // on to the default handler, which ends the process
-}
-
 void catch_interrupts() {
     static bool caught = false;
     if (!caught) {
         InitializeCriticalSection(&turns);
-        (void)SetConsoleCtrlHandler(remove_pending, TRUE);
+        (void)SetConsoleCtrlHandler(remove_pending_temporary, TRUE);
         caught = true;
     }
 }
@@ -135,6 +125,16 @@ HANDLE open_for_writing(const wchar_t* path, destination_file& file) {
 }
 
 }  // namespace
+
+BOOL WINAPI remove_pending_temporary(DWORD event) {
+    EnterCriticalSection(&turns);
+    interrupted = true;
+    // The file was opened to allow this: it goes once the process ends and closes it.
+    if (pending_temporary != nullptr) (void)DeleteFileW(pending_temporary);
+    LeaveCriticalSection(&turns);
+    (void)event;
+    return FALSE;  // on to the default handler, which ends the process
+}
 
 std::ptrdiff_t read_some(std::intptr_t handle, std::uint8_t* buffer, std::size_t capacity) {
     DWORD piece = capacity < (DWORD{1} << 30) ? static_cast<DWORD>(capacity) : DWORD{1} << 30;
