@@ -93,9 +93,9 @@ inline bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
 
 // Decodes the tune's next block into stream.block: the first after opening, then each one after.
 // Returns status::ok, or the failure, which it also keeps in stream.result and returns from then
-// on. next_mym_frame calls it when it needs a block; whoever takes the tune a block at a time, as
-// decode_mym does, calls it instead of next_mym_frame, once for each of the
-// ceil(frame_count / 128) blocks. Costs as next_mym_frame does.
+// on. next_mym_frame calls it when it needs a block; whoever takes the tune a block at a time calls
+// it instead of next_mym_frame, once for each of the ceil(frame_count / 128) blocks. Costs as
+// next_mym_frame does.
 status decode_mym_block(mym_stream& stream);
 
 }  // namespace tonvert
