@@ -9,27 +9,16 @@ namespace tonvert {
 namespace {
 
 std::ptrdiff_t read_source(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& file = *static_cast<source_file*>(context);
-    if (file.next == file.end) {
-        // A read as large as the buffer goes straight to the reader's memory.
-        if (capacity >= sizeof file.buffer) return read_some(file.handle, buffer, capacity);
-        std::ptrdiff_t got = read_some(file.handle, file.buffer, sizeof file.buffer);
-        if (got <= 0) return got;
-        file.next = 0;
-        file.end = static_cast<std::size_t>(got);
-    }
-    std::size_t count = file.end - file.next < capacity ? file.end - file.next : capacity;
-    std::memcpy(buffer, file.buffer + file.next, count);
-    file.next += count;
-    return static_cast<std::ptrdiff_t>(count);
+    return read_some(static_cast<source_file*>(context)->handle, buffer, capacity);
 }
 
 bool write_destination(void* context, const std::uint8_t* bytes, std::size_t count) {
     auto& file = *static_cast<destination_file*>(context);
     if (file.failed) return false;
     std::size_t room = sizeof file.buffer - file.used;
-    // Into an empty buffer, what would fill it whole goes out directly, not through a copy.
-    bool direct_only = file.used == 0 && count >= sizeof file.buffer;
+    // Into an empty buffer, a piece of half its size or more goes out directly, not through a
+    // copy: it makes a large write as it is, and the writer's last piece often is one.
+    bool direct_only = file.used == 0 && count >= sizeof file.buffer / 2;
     if (count <= room && !direct_only) {
         std::memcpy(file.buffer + file.used, bytes, count);
         file.used += count;

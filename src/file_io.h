@@ -5,9 +5,9 @@
 // (file_io_posix.cc) and one for Windows (file_io_windows.cc) stand behind these declarations, with
 // the buffering that both share in file_io.cc.
 //
-// Each record holds its own 64 KiB buffer, and the destination's its two paths as well, so they
-// belong in static storage or on the heap, not on the stack. No function here allocates memory,
-// and none uses more than a few hundred bytes of stack.
+// The destination's record holds a 64 KiB buffer and its two paths, so it belongs in static
+// storage or on the heap, not on the stack; the source reads straight into the caller's memory. No
+// function here allocates memory, and none uses more than a few hundred bytes of stack.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,16 +34,13 @@ inline constexpr std::size_t file_buffer_size = std::size_t{64} * 1024;
 // the decoder has not asked for.
 struct source_file {
     std::intptr_t handle = -1;
-    std::size_t next = 0;  // the unread bytes of `buffer` are next to end
-    std::size_t end = 0;
-    std::uint8_t buffer[file_buffer_size];
 };
 
 // Opens `path` for reading; status::source_open_failed when it cannot be.
 status open_source(const path_char* path, source_file& file);
 
-// The source as the decoder reads it: reads of any size, served from the file's buffer, or, for a
-// read at least as large as it, straight into the reader's own buffer.
+// The source as the decoder reads it: each read goes straight from the system into the reader's
+// own buffer, which the decoder keeps as large as a file buffer, so nothing is copied.
 byte_source read_from(source_file& file);
 
 // Closes the source. It was only read, so a failed close loses nothing.

@@ -196,8 +196,6 @@ bool write_all(std::intptr_t handle, const std::uint8_t* bytes, std::size_t coun
 
 status open_source(const char* path, source_file& file) {
     file.handle = open(path, O_RDONLY | O_CLOEXEC);
-    file.next = 0;
-    file.end = 0;
     return file.handle < 0 ? status::source_open_failed : status::ok;
 }
 

@@ -165,8 +165,6 @@ status open_source(const wchar_t* path, source_file& file) {
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     file.handle = stored(opened);
-    file.next = 0;
-    file.end = 0;
     return opened == INVALID_HANDLE_VALUE ? status::source_open_failed : status::ok;
 }
 

@@ -67,18 +67,20 @@ void* allocate_mapped(std::size_t size) {
 }
 
 status convert(const run_settings& settings) {
-    static source_file source;
+    source_file source;
     static destination_file destination;
-    // The decoder reads through a buffer that takes a whole file buffer's worth beside the up to 7
-    // bytes it keeps from its last load, so that every read goes straight into it, not through the
-    // source's own buffer and a copy.
-    static std::uint8_t read_buffer[file_buffer_size + 8];
+    // The decoder reads through this buffer, a whole file buffer's worth beside the up to 7 bytes
+    // it keeps from its last load; then the writer gathers whole file buffers in it, which the
+    // destination writes without a copy. The source is closed before the destination is opened, so
+    // one buffer serves both, and its pages are mapped only once.
+    static std::uint8_t buffer[file_buffer_size + psg_gather_overflow];
+    static_assert(psg_gather_overflow >= 8);
     register_streams streams;
     if (open_source(settings.source_path, source) != status::ok) {
         return status::source_open_failed;
     }
     status decoded =
-        decode_mym(read_from(source), streams, allocate_mapped, read_buffer, sizeof read_buffer);
+        decode_mym(read_from(source), streams, allocate_mapped, buffer, file_buffer_size + 8);
     close_source(source);
     if (decoded != status::ok) {
         return decoded;
@@ -91,10 +93,7 @@ status convert(const run_settings& settings) {
     if (settings.rescaling) {
         adjustment = rescale_adjustment(settings.freq_to / settings.freq_from);
     }
-    // The writer gathers whole file buffers, which the destination writes without a copy.
-    static std::uint8_t write_buffer[file_buffer_size + psg_gather_overflow];
-    status written =
-        write_psg(write_to(destination), streams, adjustment, write_buffer, sizeof write_buffer);
+    status written = write_psg(write_to(destination), streams, adjustment, buffer, sizeof buffer);
     status closed = close_destination(destination, written == status::ok);
     return written == status::ok ? closed : written;
 }
