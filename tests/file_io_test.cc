@@ -10,7 +10,6 @@
 #include <unistd.h>
 #endif
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,16 +112,6 @@ TEST(destination, that_may_not_be_written_is_refused) {
 }
 
 #ifdef _WIN32
-// The names in `folder`, sorted.
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(utf8_string(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Ctrl-C while a destination is written: the console runs the handler, whose FALSE hands the event
 // on to the default handler, which ends the process with STATUS_CONTROL_C_EXIT. The child does the
 // same, and must leave the old destination alone with nothing beside it. A death test on Windows
@@ -137,13 +126,13 @@ TEST(destination, ctrl_c_while_writing_removes_the_temporary_file) {
     auto interrupted_while_writing = [&] {
         static destination_file file;
         if (open_destination(destination.c_str(), file) != status::ok) std::exit(2);
-        if (!write_new_bytes(file) || names_in(folder).size() != 2) std::exit(3);
+        if (!write_new_bytes(file) || folder_entries(folder).size() != 2) std::exit(3);
         if (remove_pending_temporary(CTRL_C_EVENT) != FALSE) std::exit(4);
         ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     };
     EXPECT_EXIT(interrupted_while_writing(),
                 testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"out.psg"});
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"out.psg"});
     EXPECT_EQ(read_file(utf8_string(destination)), old_bytes);
     std::filesystem::remove_all(folder);
 }

@@ -239,9 +239,9 @@ scratch_folder::~scratch_folder() {
     std::filesystem::remove_all(path, ignored);
 }
 
-std::vector<std::string> folder_entries(const scratch_folder& folder) {
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(utf8_string(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());

@@ -51,7 +51,10 @@ struct scratch_folder {
 };
 
 // The names in the folder, sorted.
-std::vector<std::string> folder_entries(const scratch_folder& folder);
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+inline std::vector<std::string> folder_entries(const scratch_folder& folder) {
+    return folder_entries(folder.path);
+}
 
 std::vector<std::uint8_t> read_file(const std::string& path);
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
