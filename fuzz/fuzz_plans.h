@@ -17,7 +17,7 @@ enum conversion_item : unsigned {
     read_fails,          // 0: the source fails at byte failing_read_at; else it just ends
     failing_read_at,     // modulo the file's size + 1
     memory_fill,         // what the arrays hold before the decoder writes them
-    failing_allocation,  // the allocation call that fails, if the decoder makes that many
+    failing_allocation,  // the allocation call that fails; the decoder makes one, call 0
     write_fails,         // 0: the sink refuses bytes from failing_write_at on
     failing_write_at,    // modulo the output's size + 1
     writer_path,         // 0: no clocks; 1: the rescaler by runs; 2: rescale_frame frame by frame
@@ -28,7 +28,7 @@ enum conversion_item : unsigned {
     conversion_item_count,
 };
 inline constexpr std::array<std::uint64_t, conversion_item_count> conversion_maxima = {
-    63, 7, 3, 0xFFFFFF, 255, 255, 3, 0xFFFFFF, 2, 7, 0xFFFFFF, 0xFFFF, 63,
+    63, 7, 3, 0xFFFFFF, 255, 3, 3, 0xFFFFFF, 2, 7, 0xFFFFFF, 0xFFFF, 63,
 };
 using conversion_plan = fuzz_plan<conversion_item_count>;
 

@@ -88,7 +88,7 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
     }
     put("short-reads", file, with(plain, read_length, 3));
     put("read-error", file, with(with(plain, read_fails, 0), failing_read_at, file.size() / 2));
-    put("out-of-memory", file, with(plain, failing_allocation, 5));
+    put("out-of-memory", file, with(plain, failing_allocation, 0));
     put("write-error", file, with(with(plain, write_fails, 0), failing_write_at, 4000));
 
     mym_encoder copy_before_frame_0;

@@ -318,20 +318,33 @@ TEST(decode_mym, read_error_counts_only_where_the_decoder_needs_the_bytes) {
     }
 }
 
-TEST(decode_mym, each_failed_allocation_reports_out_of_memory_before_any_stream_bit) {
-    static unsigned allocations_before_failure;
-    for (unsigned failing = 0; failing < register_count; ++failing) {
-        SCOPED_TRACE(failing);
-        allocations_before_failure = failing;
-        std::vector<std::uint8_t> file = {1, 0, 0xAB};
+TEST(decode_mym, allocates_the_arrays_at_once_and_reports_its_failure_before_any_stream_bit) {
+    static std::vector<std::size_t> sizes_asked;
+    static bool failing;
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        sizes_asked.clear();
+        failing = fails;
+        std::vector<std::uint8_t> file = {1, 0, 0, 0};  // one frame, every register unchanged
         memory_bytes bytes{file.data(), file.size()};
         register_streams streams;
         status result = decode_mym(memory_source(bytes), streams, [](std::size_t size) -> void* {
-            return allocations_before_failure-- == 0 ? nullptr : std::malloc(size);
+            sizes_asked.push_back(size);
+            return failing ? nullptr : std::malloc(size);
         });
-        EXPECT_EQ(result, status::out_of_memory);
-        for (const std::uint8_t* array : streams.values) EXPECT_EQ(array, nullptr);
-        EXPECT_EQ(bytes.size, 1u);
+        EXPECT_EQ(sizes_asked, std::vector<std::size_t>{register_count * (1 + block_length)});
+        if (fails) {
+            EXPECT_EQ(result, status::out_of_memory);
+            EXPECT_EQ(streams.frame_count, 0u);
+            for (const std::uint8_t* array : streams.values) EXPECT_EQ(array, nullptr);
+            EXPECT_EQ(bytes.size, 2u);
+        } else {
+            EXPECT_EQ(result, status::ok);
+            // The arrays lie back to back, R0's first, each as long as the tune and a block.
+            for (unsigned r = 1; r < register_count; ++r) {
+                EXPECT_EQ(streams.values[r], streams.values[r - 1] + 1 + block_length);
+            }
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // Faults injected at every point at which a conversion can fail: the source failing at each byte,
-// the destination refusing each byte, and memory running out at each allocation.
+// the destination refusing each byte, and memory running out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,7 +148,7 @@ TEST(fault_injection, file_size_limit_at_any_byte_is_a_write_failure) {
     }
 }
 
-TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memory) {
+TEST(fault_injection, address_space_limit_too_small_for_the_arrays_gives_out_of_memory) {
 #ifdef TONVERT_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than such a limit allows";
 #elif defined(TONVERT_EMULATED)
@@ -176,8 +176,8 @@ TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memo
         (converts(no_frames, middle) ? enough : too_small) = middle;
     }
 
-    // From there, half an array at a time, the 65535-frame tune runs out of memory at one array
-    // after another until all 14 fit.
+    // From there, half an array at a time, the 65535-frame tune runs out of memory until all 14 of
+    // its arrays fit.
     const std::size_t array_bytes = max_frame_count + block_length;
     std::size_t limit = enough;
     for (;; limit += array_bytes / 2) {
@@ -191,7 +191,8 @@ TEST(fault_injection, address_space_limit_fails_each_allocation_with_out_of_memo
         ASSERT_FALSE(std::filesystem::exists(destination));
     }
     EXPECT_EQ(read_file(destination).size(), 16 + 27 * max_frame_count + 1);
-    // The limits that failed spanned 13 arrays, so each of the 14 allocations failed in turn.
+    // It fitted only with room for 13 arrays more than a tune of no frames needs: every limit short
+    // of its arrays' whole size failed.
     EXPECT_GE(limit - enough, array_bytes * (register_count - 1));
 }
 

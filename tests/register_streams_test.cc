@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -30,5 +31,19 @@ TEST(register_streams, moving_hands_the_arrays_over) {
     EXPECT_EQ(second.values[mixer], nullptr);  // NOLINT(bugprone-use-after-move)
 }
 
+TEST(register_streams, a_frame_count_whose_arrays_overflow_a_size_is_out_of_memory) {
+    static bool asked;
+    asked = false;
+    register_streams streams;
+    std::size_t too_many = SIZE_MAX / register_count - block_length + 1;
+    EXPECT_EQ(allocate_register_streams(streams, too_many,
+                                        [](std::size_t) -> void* {
+                                            asked = true;
+                                            return nullptr;
+                                        }),
+              status::out_of_memory);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(streams.frame_count, 0u);
+}
 }  // namespace
 }  // namespace tonvert

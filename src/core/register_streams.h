@@ -35,9 +35,10 @@ struct register_streams {
 // must be releasable with std::free.
 using allocate_function = void* (*)(std::size_t size);
 
-// Allocates the 14 arrays, R0's first, for a tune of frame_count frames, releasing whatever the
-// streams held before. Stops at the first allocation that fails, releases what it had and reports
-// status::out_of_memory.
+// Allocates the 14 arrays for a tune of frame_count frames, releasing whatever the streams held
+// before. They lie back to back, R0's first, in one allocation of 14 * (frame_count + block_length)
+// bytes: one call that can fail, and one block of memory for a caller's allocator to place. When
+// that call fails, the streams are left empty and the result is status::out_of_memory.
 status allocate_register_streams(register_streams& streams, std::size_t frame_count,
                                  allocate_function allocate);
 
