@@ -147,6 +147,19 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+// Whether the process may rename a file over the one found at file.target. In a folder with the
+// sticky bit set, such as /tmp, only the owner of the file or of the folder (or root) may, though
+// anyone may write a file there that lets them. The folder's name is put in file.temporary, which
+// is not in use yet.
+bool may_replace(destination_file& file, const struct stat& found) {
+    std::size_t folder = folder_length(file.target);
+    (void)put_in_path(file.temporary, 0, folder == 0 ? "." : file.target, folder == 0 ? 1 : folder);
+    struct stat holder = {};
+    if (stat(file.temporary, &holder) != 0 || (holder.st_mode & S_ISVTX) == 0) return true;
+    uid_t user = geteuid();
+    return user == 0 || user == found.st_uid || user == holder.st_uid;
+}
+
 int open_in_place(const char* path) {
     return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
@@ -169,6 +182,7 @@ int open_for_writing(const char* path, destination_file& file) {
     int probe = open(file.target, O_WRONLY | O_CLOEXEC);
     if (probe < 0) return -1;
     (void)close(probe);
+    if (!may_replace(file, found)) return open_in_place(path);
     int descriptor = make_temporary(file, found.st_mode & 07777, &found);
     return descriptor >= 0 ? descriptor : open_in_place(path);
 }

@@ -303,6 +303,34 @@ TEST(destination, a_file_in_a_folder_that_may_not_be_written_is_written_in_place
     EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"in.mym", "out.psg"}));
 }
 
+TEST(destination, in_a_sticky_folder_a_file_of_another_owner_is_written_in_place) {
+    // In a folder like /tmp, a file may be written by those it lets, but replaced only by its owner
+    // or the folder's: for anyone else it is written in place, as a plain open would.
+    if (!runs_unprivileged()) GTEST_SKIP() << "user 65534 may not run the program where it is";
+    const std::vector<std::uint8_t> output = example_output();
+    scratch_folder folder;
+    write_file(folder.file("in.mym"), read_file(example));
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        const std::string destination = folder.file("out.psg");
+        write_file(destination, old_bytes);
+        ASSERT_EQ(chmod(destination.c_str(), 0666), 0);
+        if (own) {
+            ASSERT_EQ(chown(destination.c_str(), unprivileged_id, unprivileged_id), 0);
+        }
+        ino_t old_inode = status_of(destination).st_ino;
+        {
+            folder_mode sticky(folder, 01777);
+            run_result run = run_tonvert({folder.file("in.mym"), destination}, unprivileged());
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+        }
+        EXPECT_EQ(read_file(destination), output);
+        EXPECT_EQ(status_of(destination).st_ino != old_inode, own);  // replaced only by its owner
+        EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"in.mym", "out.psg"}));
+        std::filesystem::remove(destination);
+    }
+}
+
 TEST(destination, an_interrupt_while_writing_removes_the_temporary_file) {
     // A child writes part of a destination, makes sure its temporary file is there, and is then
     // sent the signal: it must end as the signal ends a program, leaving only the old destination.
