@@ -15,22 +15,23 @@ std::ptrdiff_t read_source(void* context, std::uint8_t* buffer, std::size_t capa
 bool write_destination(void* context, const std::uint8_t* bytes, std::size_t count) {
     auto& file = *static_cast<destination_file*>(context);
     if (file.failed) return false;
+    // Into an empty buffer, a piece of half its size or more goes out directly, whole, not through
+    // a copy: it makes a large write as it is, and the writer's last piece often is one.
+    if (file.used == 0 && count >= sizeof file.buffer / 2) {
+        file.failed = !write_all(file.handle, bytes, count);
+        return !file.failed;
+    }
     std::size_t room = sizeof file.buffer - file.used;
-    // Into an empty buffer, a piece of half its size or more goes out directly, not through a
-    // copy: it makes a large write as it is, and the writer's last piece often is one.
-    bool direct_only = file.used == 0 && count >= sizeof file.buffer / 2;
-    if (count <= room && !direct_only) {
+    if (count <= room) {
         std::memcpy(file.buffer + file.used, bytes, count);
         file.used += count;
         return true;
     }
-    if (!direct_only) {
-        std::memcpy(file.buffer + file.used, bytes, room);
-        file.used += room;
-        if (!flush_destination(file)) return false;
-        bytes += room;
-        count -= room;
-    }
+    std::memcpy(file.buffer + file.used, bytes, room);
+    file.used += room;
+    if (!flush_destination(file)) return false;
+    bytes += room;
+    count -= room;
     // What fills whole buffers goes out directly; the rest waits in the buffer.
     std::size_t direct = count - count % sizeof file.buffer;
     file.failed = !write_all(file.handle, bytes, direct);
