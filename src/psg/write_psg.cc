@@ -180,8 +180,8 @@ bool put_frames(gathered_pieces& pieces, const stream_arrays& values, std::size_
         static_assert(psg_run_length <= block_length);
         std::memcpy(copy[r], values[r] + first, psg_run_length);
         run.values[r] = copy[r];
-        copied[r] = copy[r];
     }
+    std::copy(std::begin(run.values), std::end(run.values), copied.begin());
     adjustment.adjust_frames(adjustment, run);
     return put_frames<false>(pieces, copied, 0, run.count, adjustment);
 }
@@ -242,8 +242,8 @@ status write_psg(byte_sink sink, const register_streams& streams, frame_adjustme
     if (streams.frame_count > 0) {
         *pieces.out++ = psg_frame_marker;
     }
-    bool written =
-        gathered(pieces) == 0 || sink.write(sink.context, pieces.buffer, gathered(pieces));
+    // What is left: at least the header or the closing marker.
+    bool written = sink.write(sink.context, pieces.buffer, gathered(pieces));
     return written ? status::ok : status::destination_write_failed;
 }
 

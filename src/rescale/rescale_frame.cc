@@ -134,30 +134,25 @@ void rescale_periods(std::uint8_t* const* values, std::size_t count, double resc
     rescale_period<checked>(values[noise_period], nullptr, count, rescale_ratio, top);
 }
 
-// Rescales `count` frames, values[r][k] being register r in frame k.
-void rescale_arrays(std::uint8_t* const* values, std::size_t count, double rescale_ratio) {
-    // A period is at most 0xFFFF, so with a ratio from 0 to below 2^15 every product lies in
-    // [0, 2^31) and the range tests can be left out.
-    if (rescale_ratio >= 0.0 && rescale_ratio < 32768.0) {
-        rescale_periods<false>(values, count, rescale_ratio);
-    } else {
-        rescale_periods<true>(values, count, rescale_ratio);
-    }
-}
-
 }  // namespace
 
 void rescale_frames(const frame_run& run, double rescale_ratio) {
-    rescale_arrays(run.values, run.count, rescale_ratio);
+    // A period is at most 0xFFFF, so with a ratio from 0 to below 2^15 every product lies in
+    // [0, 2^31) and the range tests can be left out.
+    if (rescale_ratio >= 0.0 && rescale_ratio < 32768.0) {
+        rescale_periods<false>(run.values, run.count, rescale_ratio);
+    } else {
+        rescale_periods<true>(run.values, run.count, rescale_ratio);
+    }
 }
 
 void rescale_frame(std::uint8_t* registers, double rescale_ratio) {
     // One frame is a run of one frame whose values lie side by side.
-    std::uint8_t* values[register_count];
+    frame_run run{0, 1, {}};
     for (unsigned r = 0; r < register_count; ++r) {
-        values[r] = registers + r;
+        run.values[r] = registers + r;
     }
-    rescale_arrays(values, 1, rescale_ratio);
+    rescale_frames(run, rescale_ratio);
 }
 
 frame_adjustment rescale_adjustment(double rescale_ratio) {
