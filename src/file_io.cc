@@ -50,10 +50,41 @@ byte_sink write_to(destination_file& file) {
     return {&file, write_destination};
 }
 
+void close_source(source_file& file) {
+    (void)close_handle(file.handle);
+    file.handle = -1;
+}
+
+status open_destination(const path_char* path, destination_file& file) {
+    file.replacing = false;
+    file.failed = false;
+    file.used = 0;
+    file.handle = open_for_writing(path, file);
+    return file.handle == -1 ? status::destination_open_failed : status::ok;
+}
+
 bool flush_destination(destination_file& file) {
     file.failed = file.failed || !write_all(file.handle, file.buffer, file.used);
     file.used = 0;
     return !file.failed;
+}
+
+status close_destination(destination_file& file, bool complete) {
+    bool written = complete && flush_destination(file);
+    written = close_handle(file.handle) && written;
+    file.handle = -1;
+    if (file.replacing) {
+        written = put_in_place(file, written);
+        file.replacing = false;
+    }
+    return written ? status::ok : status::destination_write_failed;
+}
+
+bool put_in_path(path_char* path, std::size_t at, const path_char* from, std::size_t length) {
+    if (at + length >= max_path_length) return false;
+    std::memcpy(path + at, from, length * sizeof(path_char));
+    path[at + length] = 0;
+    return true;
 }
 
 }  // namespace tonvert

@@ -64,15 +64,6 @@ void with_interrupts_blocked(Change change) {
     (void)sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// Puts the `length` bytes at `from` into `path` from offset `at` on, ending them with a 0; false
-// when that would not fit into max_path_length.
-bool put_in_path(char* path, std::size_t at, const char* from, std::size_t length) {
-    if (at + length >= max_path_length) return false;
-    std::memcpy(path + at, from, length);
-    path[at + length] = '\0';
-    return true;
-}
-
 // The length of the folder part of `path`, with its last slash; 0 for a name in the current folder.
 std::size_t folder_length(const char* path) {
     const char* slash = std::strrchr(path, '/');
@@ -165,7 +156,7 @@ int open_in_place(const char* path) {
 }
 
 // Opens where the bytes go: decides between replacing the file and writing in place.
-int open_for_writing(const char* path, destination_file& file) {
+int open_writable(const char* path, destination_file& file) {
     struct stat found = {};
     int lookup = resolve_links(path, file, found);
     if (lookup == ENOENT) {
@@ -213,35 +204,24 @@ status open_source(const char* path, source_file& file) {
     return file.handle < 0 ? status::source_open_failed : status::ok;
 }
 
-void close_source(source_file& file) {
-    (void)close(static_cast<int>(file.handle));
-    file.handle = -1;
+bool close_handle(std::intptr_t handle) {
+    return close(static_cast<int>(handle)) == 0;
 }
 
-status open_destination(const char* path, destination_file& file) {
+std::intptr_t open_for_writing(const char* path, destination_file& file) {
     // Past the file-size limit a write then fails with EFBIG, which is reported like a full disk.
     (void)std::signal(SIGXFSZ, SIG_IGN);
     catch_interrupts();
-    file.replacing = false;
-    file.failed = false;
-    file.used = 0;
-    file.handle = open_for_writing(path, file);
-    return file.handle < 0 ? status::destination_open_failed : status::ok;
+    return open_writable(path, file);
 }
 
-status close_destination(destination_file& file, bool complete) {
-    bool written = complete && flush_destination(file);
-    written = close(static_cast<int>(file.handle)) == 0 && written;
-    file.handle = -1;
-    if (file.replacing) {
-        with_interrupts_blocked([&] {
-            written = written && rename(file.temporary, file.target) == 0;
-            if (!written) (void)unlink(file.temporary);
-            pending_temporary = nullptr;
-        });
-        file.replacing = false;
-    }
-    return written ? status::ok : status::destination_write_failed;
+bool put_in_place(destination_file& file, bool written) {
+    with_interrupts_blocked([&] {
+        written = written && rename(file.temporary, file.target) == 0;
+        if (!written) (void)unlink(file.temporary);
+        pending_temporary = nullptr;
+    });
+    return written;
 }
 
 }  // namespace tonvert

@@ -35,13 +35,6 @@ void catch_interrupts() {
     }
 }
 
-bool put_in_path(wchar_t* path, std::size_t at, const wchar_t* from, std::size_t length) {
-    if (at + length >= max_path_length) return false;
-    std::wmemcpy(path + at, from, length);
-    path[at + length] = L'\0';
-    return true;
-}
-
 std::size_t folder_length(const wchar_t* path) {
     std::size_t length = 0;
     for (std::size_t i = 0; path[i] != L'\0'; ++i) {
@@ -98,7 +91,7 @@ HANDLE open_in_place(const wchar_t* path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-HANDLE open_for_writing(const wchar_t* path, destination_file& file) {
+HANDLE open_writable(const wchar_t* path, destination_file& file) {
     DWORD attributes = GetFileAttributesW(path);
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return open_in_place(path);
@@ -168,41 +161,29 @@ status open_source(const wchar_t* path, source_file& file) {
     return opened == INVALID_HANDLE_VALUE ? status::source_open_failed : status::ok;
 }
 
-void close_source(source_file& file) {
-    (void)CloseHandle(handle_of(file.handle));
-    file.handle = stored(INVALID_HANDLE_VALUE);
+bool close_handle(std::intptr_t handle) {
+    return CloseHandle(handle_of(handle)) != 0;
 }
 
-status open_destination(const wchar_t* path, destination_file& file) {
+std::intptr_t open_for_writing(const wchar_t* path, destination_file& file) {
     catch_interrupts();
-    file.replacing = false;
-    file.failed = false;
-    file.used = 0;
-    HANDLE opened = open_for_writing(path, file);
-    file.handle = stored(opened);
-    return opened == INVALID_HANDLE_VALUE ? status::destination_open_failed : status::ok;
+    return stored(open_writable(path, file));
 }
 
-status close_destination(destination_file& file, bool complete) {
-    bool written = complete && flush_destination(file);
-    written = CloseHandle(handle_of(file.handle)) != 0 && written;
-    file.handle = stored(INVALID_HANDLE_VALUE);
-    if (file.replacing) {
-        EnterCriticalSection(&turns);
-        written = written && !interrupted;
-        // ReplaceFileW keeps the replaced file's attributes and security; a new file is moved.
-        if (written && GetFileAttributesW(file.target) != INVALID_FILE_ATTRIBUTES) {
-            written = ReplaceFileW(file.target, file.temporary, nullptr,
-                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-        } else if (written) {
-            written = MoveFileExW(file.temporary, file.target, MOVEFILE_REPLACE_EXISTING) != 0;
-        }
-        if (!written) (void)DeleteFileW(file.temporary);
-        pending_temporary = nullptr;
-        LeaveCriticalSection(&turns);
-        file.replacing = false;
+bool put_in_place(destination_file& file, bool written) {
+    EnterCriticalSection(&turns);
+    written = written && !interrupted;
+    // ReplaceFileW keeps the replaced file's attributes and security; a new file is moved.
+    if (written && GetFileAttributesW(file.target) != INVALID_FILE_ATTRIBUTES) {
+        written = ReplaceFileW(file.target, file.temporary, nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    } else if (written) {
+        written = MoveFileExW(file.temporary, file.target, MOVEFILE_REPLACE_EXISTING) != 0;
     }
-    return written ? status::ok : status::destination_write_failed;
+    if (!written) (void)DeleteFileW(file.temporary);
+    pending_temporary = nullptr;
+    LeaveCriticalSection(&turns);
+    return written;
 }
 
 }  // namespace tonvert
