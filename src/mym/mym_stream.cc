@@ -61,10 +61,12 @@ template <unsigned width>
     }
 }
 
-// Copies `run` frames from 128 - offset frames back into the column from the block's frame j on.
-// Returns false, copying nothing, when the copy reaches back before the tune's first frame. Kept
-// out of line: copies are rare next to the other codes, and inlined the copy would crowd them out
-// of the registers.
+// Copies `run` frames from 128 - offset frames back into the column from the block's frame j on,
+// and returns the value the copy leaves as the register's last value. Returns -1, copying nothing,
+// when the copy reaches back before the tune's first frame. Kept out of line: copies are rare next
+// to the other codes, and inlined the copy would crowd them out of the registers. The last value
+// comes back as the result rather than through a reference, which would keep the decoder's copy of
+// it in memory rather than in a register.
 //
 // The column is laid out one of two ways. Its frames `stride` bytes apart (stride 14), it is the
 // stream's block, where a frame's 14 values lie side by side so that a frame is given in one copy,
@@ -72,10 +74,10 @@ template <unsigned width>
 // over it. One byte apart (stride 1), it is the register's array of the whole tune, the previous
 // block's frames lying just before the block's.
 template <std::size_t stride>
-[[gnu::noinline]] bool copy_frames(std::uint8_t* column, bool first_block, std::size_t j,
-                                   std::size_t offset, std::size_t run, std::uint8_t& last_value) {
+[[gnu::noinline]] int copy_frames(std::uint8_t* column, bool first_block, std::size_t j,
+                                  std::size_t offset, std::size_t run) {
     if (first_block && j + offset < block_length) {
-        return false;
+        return -1;
     }
     // Byte by byte from the front: a copy from fewer frames back than its run repeats them. Frames
     // past the block's end are not stored, since the next block's section rewrites them.
@@ -110,8 +112,7 @@ template <std::size_t stride>
     if (last >= block_length) {
         last -= ((last - block_length) / distance + 1) * distance;
     }
-    last_value = column[last * stride];
-    return true;
+    return column[last * stride];
 }
 
 // Decodes one register's section of the next block into its column of the block, whose frames lie
@@ -161,7 +162,9 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
         std::size_t run = ((bits >> (62 - 2 * copy_field_width)) & 0x7F) + 1;
         bits <<= copy_code_length;
         cursor.used += copy_code_length;
-        in_tune = copy_frames<stride>(column, first_block, j, offset, run, last);
+        int copied_last = copy_frames<stride>(column, first_block, j, offset, run);
+        in_tune = copied_last >= 0;
+        last = in_tune ? static_cast<std::uint8_t>(copied_last) : last;
         j += run;
         return false;
     };
@@ -295,8 +298,7 @@ status decode_mym_block(mym_stream& stream) {
 }
 
 bool next_mym_frame_of_new_block(mym_stream& stream, std::uint8_t* registers) {
-    if (stream.result != status::ok || stream.next_frame == stream.frame_count ||
-        decode_mym_block(stream) != status::ok) {
+    if (stream.next_frame == stream.frame_count || decode_mym_block(stream) != status::ok) {
         return false;
     }
     give_mym_frame(stream, registers);
