@@ -5,7 +5,6 @@
 // inputs that reach every path and every outcome.
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -49,12 +48,6 @@ void put_seed(const std::filesystem::path& path, std::vector<std::uint8_t> data,
     write_file(path.string(), data);
 }
 
-std::vector<std::uint8_t> random_file(std::size_t frame_count) {
-    std::mt19937 random(static_cast<unsigned>(frame_count));
-    code_counts counts;
-    return encode_mym_randomly(random_tune(frame_count, random), random, counts);
-}
-
 void write_conversion_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
@@ -69,8 +62,8 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
     put("example", example, plain);
     put("example-rescaled", example, spectrum_to_st);
     put("example-rescaled-frame-by-frame", example, with(spectrum_to_st, writer_path, 2));
-    for (std::size_t frame_count : {1u, 2u, 127u, 128u, 129u, 200u, 256u, 300u}) {
-        std::vector<std::uint8_t> file = random_file(frame_count);
+    for (unsigned frame_count : {1u, 2u, 127u, 128u, 129u, 200u, 256u, 300u}) {
+        std::vector<std::uint8_t> file = random_file(frame_count, frame_count);
         std::string name = "random-" + std::to_string(frame_count);
         put(name, file, plain);
         put(name + "-rescaled", file, spectrum_to_st);
@@ -78,10 +71,10 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
             {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)}, plain);
     }
     // Long enough for the writer to hand over several full pieces; the only uncut seed.
-    put("random-5000", random_file(5000), with(spectrum_to_st, frame_count_cut, 0));
+    put("random-5000", random_file(5000, 5000), with(spectrum_to_st, frame_count_cut, 0));
 
     // Each kind of clocks, and each fault, on one tune.
-    std::vector<std::uint8_t> file = random_file(300);
+    std::vector<std::uint8_t> file = random_file(300, 300);
     for (std::uint64_t kind = 0; kind <= conversion_maxima[ratio_kind]; ++kind) {
         put("clocks-" + std::to_string(kind), file,
             with(with(spectrum_to_st, ratio_kind, kind), ratio_choice, 0x20000 + 77));
@@ -107,8 +100,8 @@ void write_stream_seeds(const std::filesystem::path& folder) {
     auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
                    const stream_plan& plan) { put_seed(folder / name, file, plan, stream_maxima); };
     const stream_plan plain = {1, 0, 1, 0, 0, 0, 0};
-    for (std::size_t frame_count : {1u, 128u, 129u, 300u}) {
-        std::vector<std::uint8_t> file = random_file(frame_count);
+    for (unsigned frame_count : {1u, 128u, 129u, 300u}) {
+        std::vector<std::uint8_t> file = random_file(frame_count, frame_count);
         for (std::uint64_t reading = 0; reading <= stream_maxima[stream_reading]; ++reading) {
             for (std::uint64_t by_blocks = 0; by_blocks <= 1; ++by_blocks) {
                 put("random-" + std::to_string(frame_count) + "-read-" + std::to_string(reading) +
@@ -117,7 +110,7 @@ void write_stream_seeds(const std::filesystem::path& folder) {
             }
         }
     }
-    std::vector<std::uint8_t> file = random_file(300);
+    std::vector<std::uint8_t> file = random_file(300, 300);
     put("short-reads", file, with(plain, stream_read_length, 5));
     put("read-error", file,
         with(with(plain, stream_read_fails, 0), stream_failing_read_at, file.size() / 2));
@@ -140,14 +133,14 @@ void write_c_interface_seeds(const std::filesystem::path& folder) {
     // decoder, take, open in memory, take, count, reopen on the source, take.
     const std::uint64_t every_call = 02040312076543;
     const c_interface_plan plain = {1, 0, 1, 0, every_call, 1, 1, 0, 0, 32768};
-    for (std::size_t frame_count : {1u, 129u, 300u}) {
-        std::vector<std::uint8_t> file = random_file(frame_count);
+    for (unsigned frame_count : {1u, 129u, 300u}) {
+        std::vector<std::uint8_t> file = random_file(frame_count, frame_count);
         for (std::uint64_t kind = 0; kind <= c_interface_maxima[c_ratio_kind]; ++kind) {
             put("random-" + std::to_string(frame_count) + "-ratio-" + std::to_string(kind), file,
                 with(plain, c_ratio_kind, kind));
         }
     }
-    std::vector<std::uint8_t> file = random_file(300);
+    std::vector<std::uint8_t> file = random_file(300, 300);
     put("short-reads", file, with(plain, c_read_length, 3));
     put("read-error", file,
         with(with(plain, c_read_fails, 0), c_failing_read_at, file.size() * 3 / 4));
@@ -164,7 +157,7 @@ void write_c_interface_seeds(const std::filesystem::path& folder) {
 // count, whether the frame count is cut and which paths the files get.
 void write_front_end_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const std::vector<std::uint8_t> tune = random_file(129);
+    const std::vector<std::uint8_t> tune = random_file(129, 129);
     auto put = [&](const std::string& name, const std::vector<std::string>& arguments,
                    std::uint64_t paths) {
         std::vector<std::uint8_t> input;

@@ -92,12 +92,6 @@ std::vector<frame> frames_of(const register_streams& streams) {
     return frames;
 }
 
-std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed) {
-    std::mt19937 random(seed);
-    code_counts counts;
-    return encode_mym_randomly(random_tune(frame_count, random), random, counts);
-}
-
 // A tune of two blocks whose first copies R0's frames from a whole block before the first frame:
 // the only corruption there is, since a copy reaches back 128 frames at most.
 std::vector<std::uint8_t> corrupt_file() {

@@ -245,11 +245,8 @@ std::ptrdiff_t give_and_record(void* context, std::uint8_t* buffer, std::size_t 
 }
 
 TEST(decode_mym, reads_into_the_callers_buffer_all_of_it_but_the_bytes_kept) {
-    std::mt19937 random(4242);
-    code_counts counts;
     const std::size_t frame_count = 3000;
-    const std::vector<std::uint8_t> file =
-        encode_mym_randomly(random_tune(frame_count, random), random, counts);
+    const std::vector<std::uint8_t> file = random_file(frame_count, 4242);
     register_streams whole;
     ASSERT_EQ(decode_bytes(file, whole), status::ok);
     for (std::size_t size : {min_bit_reader_buffer, std::size_t{100}, file.size() + 8}) {

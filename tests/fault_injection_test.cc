@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "failing_source.h"
@@ -17,12 +16,6 @@
 
 namespace tonvert {
 namespace {
-
-std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed) {
-    std::mt19937 random(seed);
-    code_counts counts;
-    return encode_mym_randomly(random_tune(frame_count, random), random, counts);
-}
 
 // Offsets spread over an output of `size` bytes: the header and the first record, both sides of
 // every power of two (where buffers fill up), the middle, the last byte and the end.

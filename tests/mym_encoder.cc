@@ -270,6 +270,12 @@ std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19
     return mym_file(frame_count, encoder);
 }
 
+std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed) {
+    std::mt19937 random(seed);
+    code_counts counts;
+    return encode_mym_randomly(random_tune(frame_count, random), random, counts);
+}
+
 std::vector<std::uint8_t> random_mym_input(std::mt19937& random, std::size_t frame_count) {
     std::vector<std::uint8_t> file;
     switch (random() % 4) {

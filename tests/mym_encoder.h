@@ -70,6 +70,10 @@ struct code_counts {
 std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19937& random,
                                               code_counts& counts);
 
+// The file of a random_tune of frame_count frames, encoded by encode_mym_randomly, both drawing
+// from one generator seeded with `seed`, so that the same arguments give the same file again.
+std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed);
+
 // Input for a decoder to fail on, if it can: random bytes, often biased towards 1 bits so that
 // long runs of new values and copies occur, or a random encoding of a random tune, cut short or
 // with a few bits flipped. The header says frame_count frames.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -31,11 +30,7 @@ const double spectrum_to_st = 2000000.0 / 1773400;
 
 // A tune of every kind of code, long enough for many blocks and many of the writer's pieces.
 const std::vector<std::uint8_t>& test_file() {
-    static const std::vector<std::uint8_t> file = [] {
-        std::mt19937 random(2026);
-        code_counts counts;
-        return encode_mym_randomly(random_tune(3000, random), random, counts);
-    }();
+    static const std::vector<std::uint8_t> file = random_file(3000, 2026);
     return file;
 }
 
