@@ -46,13 +46,6 @@ std::ptrdiff_t read_memory(void* context, std::uint8_t* buffer, std::size_t capa
     return static_cast<std::ptrdiff_t>(count);
 }
 
-// A write function appending to a vector<uint8_t>.
-bool append(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(context);
-    out.insert(out.end(), bytes, bytes + count);
-    return true;
-}
-
 // A write function that counts its calls and refuses the one numbered `refused` (from 1).
 struct refusing_sink {
     int refused;
@@ -129,6 +122,7 @@ TEST(c_interface, refuses_null_pointers_and_changes_nothing) {
     const std::vector<std::uint8_t> file = random_file(200, 1);
     std::uint8_t registers[register_count];
     std::vector<std::uint8_t> written;
+    const byte_sink sink = memory_sink(written);
     memory_bytes source{file.data(), file.size()};
     struct call {
         const char* what;
@@ -146,9 +140,9 @@ TEST(c_interface, refuses_null_pointers_and_changes_nothing) {
          [&](auto*) { return tonvert_mym_next_frame(nullptr, registers); }},
         {"next_frame, no registers", [&](auto* d) { return tonvert_mym_next_frame(d, nullptr); }},
         {"convert, no read function",
-         [&](auto*) { return tonvert_convert(nullptr, &source, append, &written, 1.0); }},
+         [&](auto*) { return tonvert_convert(nullptr, &source, sink.write, sink.context, 1.0); }},
         {"convert, no write function",
-         [&](auto*) { return tonvert_convert(read_memory, &source, nullptr, &written, 1.0); }},
+         [&](auto*) { return tonvert_convert(read_memory, &source, nullptr, sink.context, 1.0); }},
     };
     for (const call& c : calls) {
         // A decoder one frame into the tune: what it holds must survive the refused call.
@@ -295,7 +289,9 @@ TEST(c_interface, converts_as_the_program_does) {
 
             memory_bytes bytes{t.file.data(), t.file.size()};
             std::vector<std::uint8_t> written;
-            EXPECT_EQ(tonvert_convert(read_memory, &bytes, append, &written, ratio), TONVERT_OK);
+            byte_sink sink = memory_sink(written);
+            EXPECT_EQ(tonvert_convert(read_memory, &bytes, sink.write, sink.context, ratio),
+                      TONVERT_OK);
             EXPECT_EQ(written, read_file(folder.file("out.psg")))
                 << t.what << " at the ratio " << ratio;
         }
@@ -357,7 +353,8 @@ TEST(c_interface, convert_writes_the_blocks_before_a_read_error) {
     failing_source for_convert{tune, tune.size() / 2};
     source = read_until_failure(for_convert);
     std::vector<std::uint8_t> written;
-    EXPECT_EQ(tonvert_convert(source.read, source.context, append, &written, 1.0),
+    byte_sink sink = memory_sink(written);
+    EXPECT_EQ(tonvert_convert(source.read, source.context, sink.write, sink.context, 1.0),
               TONVERT_READ_FAILED);
     EXPECT_EQ(written, expected);
 }

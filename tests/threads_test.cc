@@ -67,13 +67,9 @@ std::vector<std::uint8_t> convert_c(const std::vector<std::uint8_t>& file) {
     memory_bytes bytes{file.data(), file.size()};
     byte_source source = memory_source(bytes);
     std::vector<std::uint8_t> psg;
-    auto append = [](void* context, const std::uint8_t* out, std::size_t count) {
-        auto& to = *static_cast<std::vector<std::uint8_t>*>(context);
-        to.insert(to.end(), out, out + count);
-        return true;
-    };
+    byte_sink sink = memory_sink(psg);
     tonvert_status result =
-        tonvert_convert(source.read, source.context, append, &psg, spectrum_to_st);
+        tonvert_convert(source.read, source.context, sink.write, sink.context, spectrum_to_st);
     return result == TONVERT_OK ? psg : std::vector<std::uint8_t>{};
 }
 
