@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.source_decoded = false;
     o.memory_decoded = false;
     o.bytes.resize(o.file.size);
-    for (std::size_t at = 0; at < o.file.size; ++at) o.bytes[at] = planned_byte(o.file, at);
+    copy_planned_file(o.file, o.bytes.data());
 
     play_script(plan, o);
     if (plan[c_convert] != 0) check_convert(plan, o);

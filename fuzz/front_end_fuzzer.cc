@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const planned_file planned =
         plan_file(input, plan[front_end_frame_count_cut] != 0, 0, false, 0);
     std::vector<std::uint8_t> file(planned.size);
-    for (std::size_t at = 0; at < planned.size; ++at) file[at] = planned_byte(planned, at);
+    copy_planned_file(planned, file.data());
     static const scratch_folder scratch;  // the runs' files, removed when the fuzzer exits
     const std::filesystem::path& folder = scratch.path;
     const std::string source = (folder / "in.mym").string();

@@ -34,8 +34,17 @@ planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bo
     return file;
 }
 
+namespace {
+
+// The file's byte at `at`, which lies before its size.
 std::uint8_t planned_byte(const planned_file& file, std::size_t at) {
     return at < 2 ? file.header[at] : file.stream[at - 2];
+}
+
+}  // namespace
+
+void copy_planned_file(const planned_file& file, std::uint8_t* out) {
+    for (std::size_t at = 0; at < file.size; ++at) out[at] = planned_byte(file, at);
 }
 
 byte_source planned_source(planned_file& file) {

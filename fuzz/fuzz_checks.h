@@ -30,8 +30,8 @@ planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bo
 
 byte_source planned_source(planned_file& file);
 
-// The file's byte at `at`, which lies before its size.
-std::uint8_t planned_byte(const planned_file& file, std::size_t at);
+// Copies the whole file, all `file.size` bytes of it whatever its plan of reads, to `out`.
+void copy_planned_file(const planned_file& file, std::uint8_t* out);
 
 // What decoding `file` must end in, as the reference decoder gives it, header and read error
 // included; `values` and `failing_block` are set as reference_decode sets them (0 for a header

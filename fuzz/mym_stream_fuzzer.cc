@@ -31,7 +31,7 @@ status open_planned(mym_stream& stream, planned_file& file, const stream_plan& p
     // In place the bytes simply end: there is no read error to model.
     file.failing_at = file.size;
     place = std::make_unique<std::uint8_t[]>(file.size);
-    for (std::size_t at = 0; at < file.size; ++at) place[at] = planned_byte(file, at);
+    copy_planned_file(file, place.get());
     return open_mym_stream(stream, file.size > 0 ? place.get() : nullptr, file.size);
 }
 
