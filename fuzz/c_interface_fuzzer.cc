@@ -72,7 +72,7 @@ expected_decoder expect_opening(openings& o, bool in_memory) {
     expected.length = file.frame_count + block_length;
     expected.outcome = outcome;
     expected.failing_frame = failing_block * block_length;
-    expected.open_failed = file.size < 2 || file.failing_at < 2;
+    expected.open_failed = !header_readable(file);
     expected.frame_count = expected.open_failed ? 0 : file.frame_count;
     return expected;
 }
@@ -110,7 +110,7 @@ void play_script(const c_interface_plan& plan, openings& o) {
     auto decoder = std::make_unique<tonvert_mym_decoder>();
     o.file.at = 0;
     require(tonvert_mym_open(decoder.get(), read_planned, &o.file) ==
-                (o.file.size >= 2 && o.file.failing_at >= 2 ? TONVERT_OK : TONVERT_READ_FAILED),
+                (header_readable(o.file) ? TONVERT_OK : TONVERT_READ_FAILED),
             "tonvert_mym_open did not end as reading the header does");
     expected_decoder expected = expect_opening(o, false);
     std::uint8_t registers[14] = {};

@@ -61,9 +61,13 @@ byte_source planned_source(planned_file& file) {
             }};
 }
 
+bool header_readable(const planned_file& file) {
+    return file.size >= 2 && file.failing_at >= 2;
+}
+
 status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& values,
                          std::size_t* failing_block) {
-    if (file.size < 2 || file.failing_at < 2) {
+    if (!header_readable(file)) {
         if (failing_block != nullptr) *failing_block = 0;
         return status::source_read_failed;
     }

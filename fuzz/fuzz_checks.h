@@ -30,6 +30,10 @@ planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bo
 
 byte_source planned_source(planned_file& file);
 
+// Whether the file's 2-byte header can be read through planned_source: the file holds it and the
+// read error, if any, comes after it.
+bool header_readable(const planned_file& file);
+
 // Copies the whole file, all `file.size` bytes of it whatever its plan of reads, to `out`.
 void copy_planned_file(const planned_file& file, std::uint8_t* out);
 

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::vector<std::uint8_t> values;
     std::size_t failing_block = 0;
     status expected = reference_outcome(file, values, &failing_block);
-    bool header_read = file.size >= 2 && file.failing_at >= 2;
+    bool header_read = header_readable(file);
     require(opened == (header_read ? status::ok : status::source_read_failed),
             "opening did not end as reading the header does");
     require(mym_frame_count(stream) == (header_read ? file.frame_count : 0),
