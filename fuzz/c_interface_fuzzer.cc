@@ -211,8 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_input input{data, size};
     const c_interface_plan plan = take_plan(input, c_interface_maxima);
     static openings o;  // its arrays are kept from run to run
-    o.file = plan_file(input, plan[c_frame_count_cut] != 0, plan[c_read_length],
-                       plan[c_read_fails] == 0, plan[c_failing_read_at]);
+    o.file = plan_file(input, plan);
     o.source_decoded = false;
     o.memory_decoded = false;
     o.bytes.resize(o.file.size);

@@ -126,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tonvert;
     fuzz_input input{data, size};
     const conversion_plan plan = take_plan(input, conversion_maxima);
-    planned_file file = plan_file(input, plan[frame_count_cut] != 0, plan[read_length],
-                                  plan[read_fails] == 0, plan[failing_read_at]);
+    planned_file file = plan_file(input, plan);
     allocator = {0, plan[failing_allocation], static_cast<std::uint8_t>(plan[memory_fill])};
 
     register_streams streams;

@@ -7,6 +7,7 @@
 #include "core/byte_streams.h"
 #include "core/status.h"
 #include "fuzz_input.h"
+#include "fuzz_plans.h"
 
 namespace tonvert {
 
@@ -27,6 +28,14 @@ struct planned_file {
 // `failing_at` is taken modulo the file's size + 1.
 planned_file plan_file(fuzz_input input, bool cut, std::uint64_t read_length, bool fails,
                        std::uint64_t failing_at);
+
+// The file as a plan whose first four items are the conversion target's asks for it.
+template <std::size_t item_count>
+planned_file plan_file(fuzz_input input, const fuzz_plan<item_count>& plan) {
+    static_assert(item_count > failing_read_at);
+    return plan_file(input, plan[frame_count_cut] != 0, plan[read_length], plan[read_fails] == 0,
+                     plan[failing_read_at]);
+}
 
 byte_source planned_source(planned_file& file);
 

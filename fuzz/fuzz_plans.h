@@ -49,6 +49,7 @@ inline constexpr std::array<std::uint64_t, stream_item_count> stream_maxima = {
     63, 7, 3, 0xFFFFFF, 2, 255, 1,
 };
 using stream_plan = fuzz_plan<stream_item_count>;
+static_assert(unsigned{stream_failing_read_at} == unsigned{failing_read_at});
 
 // The C interface's target (c_interface_fuzzer.cc); the file's items as for the conversion.
 enum c_interface_item : unsigned {
@@ -68,6 +69,7 @@ inline constexpr std::array<std::uint64_t, c_interface_item_count> c_interface_m
     63, 7, 3, 0xFFFFFF, 0xFFFFFFFFFFFF, 1, 3, 0xFFFFFF, 3, 0xFFFF,
 };
 using c_interface_plan = fuzz_plan<c_interface_item_count>;
+static_assert(unsigned{c_failing_read_at} == unsigned{failing_read_at});
 
 // The front end's target (front_end_fuzzer.cc).
 enum front_end_item : unsigned {

@@ -81,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tonvert;
     fuzz_input input{data, size};
     const stream_plan plan = take_plan(input, stream_maxima);
-    planned_file file =
-        plan_file(input, plan[stream_frame_count_cut] != 0, plan[stream_read_length],
-                  plan[stream_read_fails] == 0, plan[stream_failing_read_at]);
+    planned_file file = plan_file(input, plan);
     std::unique_ptr<std::uint8_t[]> place;
     static mym_stream stream;
     status opened = open_planned(stream, file, plan, place);
