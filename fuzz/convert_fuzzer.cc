@@ -80,6 +80,17 @@ double clock_ratio(const conversion_plan& plan, const register_streams& streams)
     return settings.freq_to / settings.freq_from;
 }
 
+// Whether the tune's arrays hold `values`, the 14 arrays of the reference back to back.
+bool holds_values(const register_streams& streams, const std::vector<std::uint8_t>& values) {
+    for (unsigned r = 0; r < register_count; ++r) {
+        if (std::memcmp(streams.values[r], values.data() + r * stream_length(streams),
+                        streams.frame_count) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void rescale_one_frame(const frame_adjustment& adjustment, std::size_t /*frame*/,
                        std::uint8_t* registers) {
     rescale_frame(registers, adjustment.value);
@@ -111,11 +122,7 @@ void check_writing(const conversion_plan& plan, const register_streams& streams,
         require(written == status::ok, "the writer failed on a sink that takes everything");
         require(sink.taken == expected.size(), "the file is cut short");
     }
-    for (unsigned r = 0; r < register_count; ++r) {
-        require(std::memcmp(streams.values[r], values.data() + r * stream_length(streams),
-                            streams.frame_count) == 0,
-                "the writer changed the tune");
-    }
+    require(holds_values(streams, values), "the writer changed the tune");
 }
 
 }  // namespace
@@ -145,11 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(streams.frame_count == file.frame_count, "the frame count is not the header's");
-    for (unsigned r = 0; r < register_count; ++r) {
-        require(std::memcmp(streams.values[r], values.data() + r * stream_length(streams),
-                            file.frame_count) == 0,
-                "the values are not those of the rules read code by code");
-    }
+    require(holds_values(streams, values),
+            "the values are not those of the rules read code by code");
     check_writing(plan, streams, values);
     return 0;
 }
