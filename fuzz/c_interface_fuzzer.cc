@@ -28,11 +28,6 @@ tonvert_status c_status(status result) {
     }
 }
 
-ptrdiff_t read_planned(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    byte_source source = planned_source(*static_cast<planned_file*>(context));
-    return source.read(source.context, buffer, capacity);
-}
-
 // What a decoder must do next: how it was opened and how far it has gone.
 struct expected_decoder {
     const std::vector<std::uint8_t>* values = nullptr;  // the reference's, for this opening
@@ -108,8 +103,9 @@ tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expect
 // Plays the script of calls: three bits a call, the lowest first, after a first opening.
 void play_script(const c_interface_plan& plan, openings& o) {
     auto decoder = std::make_unique<tonvert_mym_decoder>();
+    const byte_source source = planned_source(o.file);
     o.file.at = 0;
-    require(tonvert_mym_open(decoder.get(), read_planned, &o.file) ==
+    require(tonvert_mym_open(decoder.get(), source.read, source.context) ==
                 (header_readable(o.file) ? TONVERT_OK : TONVERT_READ_FAILED),
             "tonvert_mym_open did not end as reading the header does");
     expected_decoder expected = expect_opening(o, false);
@@ -118,7 +114,7 @@ void play_script(const c_interface_plan& plan, openings& o) {
         switch (script & 7) {
         case 0:  // reopen on the source, from its start
             o.file.at = 0;
-            (void)tonvert_mym_open(decoder.get(), read_planned, &o.file);
+            (void)tonvert_mym_open(decoder.get(), source.read, source.context);
             expected = expect_opening(o, false);
             break;
         case 1: {
@@ -147,7 +143,8 @@ void play_script(const c_interface_plan& plan, openings& o) {
                 "opening with NULL was not refused");
             break;
         default:
-            require(tonvert_mym_open(nullptr, read_planned, &o.file) == TONVERT_INVALID_ARGUMENT &&
+            require(tonvert_mym_open(nullptr, source.read, source.context) ==
+                            TONVERT_INVALID_ARGUMENT &&
                         tonvert_mym_next_frame(nullptr, registers) == TONVERT_INVALID_ARGUMENT &&
                         tonvert_mym_frame_count(nullptr) == 0,
                     "a NULL decoder was taken");
@@ -182,8 +179,10 @@ void check_convert(const c_interface_plan& plan, openings& o) {
     if (decoded.outcome != status::ok && frames > 0) expected.pop_back();
     checking_sink writer{expected, expected.size()};
     if (plan[c_write_fails] == 0) writer.room = plan[c_failing_write_at] % (expected.size() + 1);
+    const byte_source source = planned_source(o.file);
     o.file.at = 0;
-    tonvert_status result = tonvert_convert(read_planned, &o.file, write_checked, &writer, ratio);
+    tonvert_status result =
+        tonvert_convert(source.read, source.context, write_checked, &writer, ratio);
     if (decoded.open_failed || decoded.outcome != status::ok) {
         bool refused_first = writer.refused;
         require(result == (refused_first ? TONVERT_WRITE_FAILED
