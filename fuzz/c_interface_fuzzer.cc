@@ -39,15 +39,20 @@ struct expected_decoder {
     bool open_failed = false;
 };
 
+// The reference's decoding of the file as one opening reads it.
+struct reference_decoding {
+    std::vector<std::uint8_t> values;
+    status outcome = status::ok;
+    std::size_t failing_block = 0;
+    bool done = false;
+};
+
 // The file once through its source, with the plan's short reads and read error, and once in
 // memory, where it simply ends; each decoded by the reference when first opened.
 struct openings {
     planned_file file;
     std::vector<std::uint8_t> bytes;  // the whole file, for the opening in memory
-    std::vector<std::uint8_t> source_values, memory_values;
-    status source_outcome = status::ok, memory_outcome = status::ok;
-    std::size_t source_failing_block = 0, memory_failing_block = 0;
-    bool source_decoded = false, memory_decoded = false;
+    reference_decoding reference[2];  // through the source, and in memory
 };
 
 expected_decoder expect_opening(openings& o, bool in_memory) {
@@ -55,18 +60,15 @@ expected_decoder expect_opening(openings& o, bool in_memory) {
     planned_file whole = o.file;
     whole.failing_at = whole.size;
     const planned_file& file = in_memory ? whole : o.file;
-    bool& decoded = in_memory ? o.memory_decoded : o.source_decoded;
-    std::vector<std::uint8_t>& values = in_memory ? o.memory_values : o.source_values;
-    status& outcome = in_memory ? o.memory_outcome : o.source_outcome;
-    std::size_t& failing_block = in_memory ? o.memory_failing_block : o.source_failing_block;
-    if (!decoded) {
-        outcome = reference_outcome(file, values, &failing_block);
-        decoded = true;
+    reference_decoding& reference = o.reference[in_memory ? 1 : 0];
+    if (!reference.done) {
+        reference.outcome = reference_outcome(file, reference.values, &reference.failing_block);
+        reference.done = true;
     }
-    expected.values = &values;
+    expected.values = &reference.values;
     expected.length = file.frame_count + block_length;
-    expected.outcome = outcome;
-    expected.failing_frame = failing_block * block_length;
+    expected.outcome = reference.outcome;
+    expected.failing_frame = reference.failing_block * block_length;
     expected.open_failed = !header_readable(file);
     expected.frame_count = expected.open_failed ? 0 : file.frame_count;
     return expected;
@@ -211,8 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const c_interface_plan plan = take_plan(input, c_interface_maxima);
     static openings o;  // its arrays are kept from run to run
     o.file = plan_file(input, plan);
-    o.source_decoded = false;
-    o.memory_decoded = false;
+    for (reference_decoding& reference : o.reference) reference.done = false;
     o.bytes.resize(o.file.size);
     copy_planned_file(o.file, o.bytes.data());
 
