@@ -9,9 +9,7 @@
 // failure leave the destination as it was; nothing else may be left beside the two files.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,11 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status expected = paths == 0 ? status::source_open_failed : reference_outcome(planned, values);
     if (paths == 1 && expected == status::ok) expected = status::destination_open_failed;
     require(converted == expected, "the conversion ended otherwise than the rules say");
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        files += entry.path().filename() != "folder";
-    }
-    require(files == (paths == 0 ? 1u : 2u), "a file is left beside the source and destination");
+    std::vector<std::string> files = folder_entries(folder);
+    std::erase(files, "folder");
+    require(files.size() == (paths == 0 ? 1u : 2u),
+            "a file is left beside the source and destination");
     std::vector<std::uint8_t> written = read_file((folder / "out.psg").string());
     if (converted != status::ok) {
         require(written == before, "a failed conversion changed the destination");

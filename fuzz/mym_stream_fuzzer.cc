@@ -4,7 +4,6 @@
 // decoder decodes, end with the same outcome, give no frame of a failing block, and once ended,
 // give nothing more and change nothing.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
