@@ -48,6 +48,14 @@ void put_seed(const std::filesystem::path& path, std::vector<std::uint8_t> data,
     write_file(path.string(), data);
 }
 
+// A corrupt tune of one frame: its first code copies R0's values from before frame 0.
+std::vector<std::uint8_t> copy_before_frame_0() {
+    mym_encoder e;
+    put_changed(e);
+    put_copy(e, 0, 127);
+    return mym_file(1, e);
+}
+
 void write_conversion_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
@@ -84,10 +92,7 @@ void write_conversion_seeds(const std::filesystem::path& folder) {
     put("out-of-memory", file, with(plain, failing_allocation, 0));
     put("write-error", file, with(with(plain, write_fails, 0), failing_write_at, 4000));
 
-    mym_encoder copy_before_frame_0;
-    put_changed(copy_before_frame_0);
-    put_copy(copy_before_frame_0, 0, 127);
-    put("corrupt", mym_file(1, copy_before_frame_0), plain);
+    put("corrupt", copy_before_frame_0(), plain);
     put("no-frames", {0, 0}, plain);
     put("half-a-header", {1}, plain);
     put("header-only", {0x2C, 0x01}, plain);
@@ -114,10 +119,7 @@ void write_stream_seeds(const std::filesystem::path& folder) {
     put("short-reads", file, with(plain, stream_read_length, 5));
     put("read-error", file,
         with(with(plain, stream_read_fails, 0), stream_failing_read_at, file.size() / 2));
-    mym_encoder copy_before_frame_0;
-    put_changed(copy_before_frame_0);
-    put_copy(copy_before_frame_0, 0, 127);
-    put("corrupt", mym_file(1, copy_before_frame_0), plain);
+    put("corrupt", copy_before_frame_0(), plain);
     put("half-a-header", {1}, plain);
 }
 
@@ -145,10 +147,7 @@ void write_c_interface_seeds(const std::filesystem::path& folder) {
     put("read-error", file,
         with(with(plain, c_read_fails, 0), c_failing_read_at, file.size() * 3 / 4));
     put("write-error", file, with(with(plain, c_write_fails, 0), c_failing_write_at, 3000));
-    mym_encoder copy_before_frame_0;
-    put_changed(copy_before_frame_0);
-    put_copy(copy_before_frame_0, 0, 127);
-    put("corrupt", mym_file(1, copy_before_frame_0), plain);
+    put("corrupt", copy_before_frame_0(), plain);
     put("half-a-header", {1}, plain);
     put("nothing", {}, plain);
 }
