@@ -137,6 +137,10 @@ tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder, uint8_t regi
     return stream.result == tonvert::status::ok ? TONVERT_END : c_status(stream.result);
 }
 
+bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder) {
+    return decoder != nullptr && read_past_end(stream_of(decoder).reader);
+}
+
 void tonvert_rescale_registers(uint8_t registers[14], double rescale_ratio) {
     if (registers != nullptr) {
         tonvert::rescale_frame(registers, rescale_ratio);

@@ -47,7 +47,7 @@
 /* The version of this header: the major number changes with changes that break programs built
  * against an earlier one, the minor with additions, the patch with fixes. */
 #define TONVERT_VERSION_MAJOR 1
-#define TONVERT_VERSION_MINOR 1
+#define TONVERT_VERSION_MINOR 2
 #define TONVERT_VERSION_PATCH 0
 #define TONVERT_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define TONVERT_VERSION_TEXT(major, minor, patch) TONVERT_VERSION_TEXT_(major, minor, patch)
@@ -136,6 +136,18 @@ TONVERT_API size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder);
  * passed. No heap; under 1 KiB of stack. */
 TONVERT_API tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
                                                   uint8_t registers[14]);
+
+/* Whether the decoder has used a bit beyond the end of its source, which reads as a 1 bit: true
+ * once the tune decoded so far needed more bits than the source holds, false before. Only the bits
+ * that decoding used count, not bytes read ahead into the decoder's buffer, so a source cut right
+ * after the last bit the tune needs is whole. The tune is decoded a block of 128 frames at a time,
+ * so the answer covers the blocks of the frames given so far, and is final once
+ * tonvert_mym_next_frame has returned TONVERT_END. A cut-short file, or one that is no MYM file
+ * at all (any 2 bytes or more decode to some tune), is thus told from a whole one. False for NULL,
+ * for a decoder whose opening failed and for one whose source failed, which
+ * tonvert_mym_next_frame reports as TONVERT_READ_FAILED. The decoder must have been opened, as for
+ * tonvert_mym_frame_count. No heap, a few bytes of stack. */
+TONVERT_API bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder);
 
 /* Moves one frame's values from a chip clocked at freq_from to one clocked at freq_to, where
  * rescale_ratio = freq_to / freq_from, exactly as the tonvert program does: each tone, noise and

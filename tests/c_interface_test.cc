@@ -229,6 +229,59 @@ TEST(c_interface, a_failing_read_function_fails_the_decoder) {
     }
 }
 
+// Every cut of a two-block tune, from memory and through reads of a few bytes or of as many as fit,
+// which load the decoder's buffer ahead of the bits it uses: a tune is truncated once a block
+// needed a bit that the cut left out, and not before, nor when the cut keeps the last byte needed.
+TEST(c_interface, tells_a_tune_cut_short) {
+    mym_encoder e;
+    put_changed(e);  // R0: a new value every frame
+    for (unsigned f = 0; f < block_length; ++f) put_new_value(e, f * 7 % 256);
+    put_unchanged_to_block_end(e);
+    const std::size_t first_block_end = 2 + e.bytes.size();
+    put_changed(e);  // R0: a new value, then a copy of the block before for the rest
+    put_new_value(e, 0x5A);
+    put_copy(e, 1, 126);
+    put_unchanged_to_block_end(e);
+    const std::vector<std::uint8_t> file = mym_file(200, e);
+
+    for (std::size_t size = 0; size <= file.size() + 1; ++size) {
+        std::vector<std::uint8_t> cut = file;
+        cut.resize(size);  // past the file, a zero byte more than the tune needs
+        bool opens = size >= 2;
+        memory_bytes few_bytes{cut.data(), cut.size()};
+        memory_bytes many_bytes{cut.data(), cut.size()};
+        const byte_source many = memory_source(many_bytes);
+        tonvert_mym_decoder decoders[3];
+        tonvert_mym_open_memory(&decoders[0], cut.data(), cut.size());
+        tonvert_mym_open(&decoders[1], read_memory, &few_bytes);
+        tonvert_mym_open(&decoders[2], many.read, many.context);
+        for (tonvert_mym_decoder& d : decoders) {
+            EXPECT_FALSE(tonvert_mym_truncated(&d)) << size << " bytes, opened";
+            frame registers;
+            EXPECT_EQ(tonvert_mym_next_frame(&d, registers.data()),
+                      opens ? TONVERT_OK : TONVERT_READ_FAILED);
+            EXPECT_EQ(tonvert_mym_truncated(&d), opens && size < first_block_end)
+                << size << " bytes, after the first block";
+            decoded rest = next_frames(d);
+            EXPECT_EQ(rest.end, opens ? TONVERT_END : TONVERT_READ_FAILED) << size;
+            EXPECT_EQ(tonvert_mym_truncated(&d), opens && size < file.size())
+                << size << " bytes, at the end";
+        }
+    }
+    // No frames use no bits, and a failing source is a read error, not a cut.
+    tonvert_mym_decoder decoder;
+    const std::vector<std::uint8_t> empty = mym_file(0, {});
+    ASSERT_EQ(tonvert_mym_open_memory(&decoder, empty.data(), empty.size()), TONVERT_OK);
+    EXPECT_EQ(next_frames(decoder).end, TONVERT_END);
+    EXPECT_FALSE(tonvert_mym_truncated(&decoder));
+    failing_source failing{file, file.size() / 2};
+    byte_source source = read_until_failure(failing);
+    ASSERT_EQ(tonvert_mym_open(&decoder, source.read, source.context), TONVERT_OK);
+    EXPECT_EQ(next_frames(decoder).end, TONVERT_READ_FAILED);
+    EXPECT_FALSE(tonvert_mym_truncated(&decoder));
+    EXPECT_FALSE(tonvert_mym_truncated(nullptr));
+}
+
 // Header, records and rescaling frame by frame make the file that write_psg writes, with the
 // rescaler as its adjustment where a ratio is given.
 TEST(c_interface, header_frames_and_rescaling_make_write_psgs_file) {

@@ -95,12 +95,29 @@ void read_more_bits(bit_reader& reader) {
     load_buffer(reader, true);
 }
 
-bool read_past_failure(const bit_reader& reader) {
+namespace {
+
+// Whether more bits were read than the source gave: a reader whose source has not ended has read
+// none of its own 0xFF bytes.
+bool read_past_source(const bit_reader& reader) {
+    if (!reader.ended) {
+        return false;
+    }
     const bit_cursor& cursor = reader.cursor;
     std::uint64_t bits_read =
         (reader.bytes_before_start + static_cast<std::size_t>(cursor.next - reader.start)) * 8 +
         cursor.used;
-    return reader.failed && bits_read > reader.source_bytes * 8;
+    return bits_read > reader.source_bytes * 8;
+}
+
+}  // namespace
+
+bool read_past_failure(const bit_reader& reader) {
+    return reader.failed && read_past_source(reader);
+}
+
+bool read_past_end(const bit_reader& reader) {
+    return !reader.failed && read_past_source(reader);
 }
 
 }  // namespace tonvert

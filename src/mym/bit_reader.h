@@ -66,6 +66,10 @@ void read_more_bits(bit_reader& reader);
 // plain end of the source, or loaded but never read, do not count.
 bool read_past_failure(const bit_reader& reader);
 
+// Whether a bit read so far stood in for a byte after the plain end of the source: the stream was
+// cut short. Bits loaded but never read, and bits after a failure, do not count.
+bool read_past_end(const bit_reader& reader);
+
 // The eight bytes at `bytes` as one number, the first byte most significant.
 inline std::uint64_t load_big_endian(const std::uint8_t* bytes) {
     std::uint64_t word = 0;

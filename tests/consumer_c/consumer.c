@@ -1,5 +1,6 @@
-/* Decodes a three-frame MYM tune held in memory frame by frame and checks its frames, then converts
- * it to a PSG file for a chip at twice the clock in memory and checks the periods doubled. */
+/* Decodes a three-frame MYM tune held in memory frame by frame and checks its frames, tells it from
+ * the same tune cut short, then converts it to a PSG file for a chip at twice the clock in memory
+ * and checks the periods doubled. */
 #include <stdio.h>
 #include <string.h>
 #include <tonvert/tonvert.h>
@@ -62,6 +63,16 @@ int main(void) {
     }
     if (status != TONVERT_END || f != 3) {
         printf("consumer: the tune ends after %zu frames: %s\n", f, tonvert_status_string(status));
+        return 1;
+    }
+    /* The whole tune used no bit beyond its end; without its last byte it does, and still decodes,
+     * the missing bits read as 1. */
+    bool whole = !tonvert_mym_truncated(&decoder);
+    tonvert_mym_open_memory(&decoder, tune, sizeof tune - 1);
+    while ((status = tonvert_mym_next_frame(&decoder, registers)) == TONVERT_OK) {
+    }
+    if (!whole || status != TONVERT_END || !tonvert_mym_truncated(&decoder)) {
+        puts("consumer: a tune cut short is not told from the whole one");
         return 1;
     }
 
