@@ -3,9 +3,9 @@
 // frames, so that their frames per second compare directly.
 #include <benchmark/benchmark.h>
 
+#include <tonvert/tonvert.h>
 #include "bench_tunes.h"
 #include "mym/decode_mym.h"
-#include "tonvert.h"
 
 namespace tonvert {
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_files.h"
 #include "core/register_streams.h"
 #include "fuzz_checks.h"
 #include "fuzz_plans.h"
@@ -42,12 +43,12 @@ std::vector<std::string> take_arguments(fuzz_input& input, std::size_t count) {
 }
 
 void check_parsed(const std::vector<std::string>& texts, const char* const* arguments,
-                  status parsed, const run_settings& settings) {
+                  run_outcome parsed, const run_settings& settings) {
     std::size_t count = texts.size();
-    require((parsed == status::ok) == (count == 2 || count == 4),
+    require((parsed == run_outcome::ok) == (count == 2 || count == 4),
             "not exactly two or four arguments are accepted");
-    if (parsed != status::ok) {
-        require(parsed == status::usage, "a wrong argument count is not a usage error");
+    if (parsed != run_outcome::ok) {
+        require(parsed == run_outcome::usage, "a wrong argument count is not a usage error");
         return;
     }
     require(settings.source_path == arguments[0] && settings.destination_path == arguments[1],
@@ -75,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& text : texts) arguments.push_back(text.c_str());
 
     run_settings settings;
-    status parsed = parse_run_settings(static_cast<int>(count), arguments.data(), settings);
+    run_outcome parsed = parse_run_settings(static_cast<int>(count), arguments.data(), settings);
     check_parsed(texts, arguments.data(), parsed, settings);
-    require((status_message(parsed) == nullptr) == (parsed == status::ok),
+    require((outcome_message(parsed) == nullptr) == (parsed == run_outcome::ok),
             "a failure has no message, or success has one");
-    if (parsed != status::ok) {
+    if (parsed != run_outcome::ok) {
         return 0;
     }
 
@@ -103,20 +104,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     settings.source_path = source.c_str();
     settings.destination_path = destination.c_str();
-    status converted = convert(settings);
-    require((status_message(converted) == nullptr) == (converted == status::ok),
+    run_outcome converted = convert_files(settings);
+    require((outcome_message(converted) == nullptr) == (converted == run_outcome::ok),
             "a failure has no message, or success has one");
 
     static std::vector<std::uint8_t> values;
-    status expected = paths == 0 ? status::source_open_failed : reference_outcome(planned, values);
-    if (paths == 1 && expected == status::ok) expected = status::destination_open_failed;
+    run_outcome expected = paths == 0 ? run_outcome::source_open_failed
+                                      : outcome_of(reference_outcome(planned, values));
+    if (paths == 1 && expected == run_outcome::ok) expected = run_outcome::destination_open_failed;
     require(converted == expected, "the conversion ended otherwise than the rules say");
     std::vector<std::string> files = folder_entries(folder);
     std::erase(files, "folder");
     require(files.size() == (paths == 0 ? 1u : 2u),
             "a file is left beside the source and destination");
     std::vector<std::uint8_t> written = read_file((folder / "out.psg").string());
-    if (converted != status::ok) {
+    if (converted != run_outcome::ok) {
         require(written == before, "a failed conversion changed the destination");
         return 0;
     }

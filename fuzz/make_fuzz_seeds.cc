@@ -1,5 +1,5 @@
 // Writes the fuzz seed corpus of each target into a folder of its own, emptied first:
-// make_fuzz_seeds FOLDER, which gets a folder a target: FOLDER/convert and so on. The
+// make_fuzz_seeds FOLDER, which gets a folder a target: FOLDER/decode_write and so on. The
 // seeds are tunes made by the test-side encoder, some cut short or corrupt, each followed by a plan
 // that asks for one fault, one way of reading or one kind of clocks, so that fuzzing starts from
 // inputs that reach every path and every outcome.
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::path folder = argv[1];
     std::filesystem::remove_all(folder);
-    tonvert::write_conversion_seeds(folder / "convert");
+    tonvert::write_conversion_seeds(folder / "decode_write");
     tonvert::write_stream_seeds(folder / "mym_stream");
     tonvert::write_c_interface_seeds(folder / "c_interface");
     tonvert::write_front_end_seeds(folder / "front_end");

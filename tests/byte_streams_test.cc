@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "file_streams.h"
 #include "run_tonvert.h"
 
 namespace tonvert {

@@ -19,9 +19,9 @@ TEST(documentation, lists_every_message) {
     const std::string documents[] = {TONVERT_MANUAL, TONVERT_README};
     for (const std::string& path : documents) {
         std::string text = text_of(path);
-        for (auto s = static_cast<int>(status::usage);
-             s <= static_cast<int>(status::destination_write_failed); ++s) {
-            const char* message = status_message(static_cast<status>(s));
+        for (auto o = static_cast<int>(run_outcome::usage);
+             o <= static_cast<int>(run_outcome::destination_write_failed); ++o) {
+            const char* message = outcome_message(static_cast<run_outcome>(o));
             EXPECT_NE(text.find(message), std::string::npos) << path << " lacks: " << message;
         }
     }

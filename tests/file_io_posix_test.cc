@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "platform/file_io.h"
 #include "run_tonvert.h"
 
 namespace tonvert {
@@ -342,7 +342,7 @@ TEST(destination, an_interrupt_while_writing_removes_the_temporary_file) {
         pid_t child = fork();
         if (child == 0) {
             static destination_file file;
-            if (open_destination(destination.c_str(), file) != status::ok) _exit(2);
+            if (!open_destination(destination.c_str(), file)) _exit(2);
             const std::vector<std::uint8_t> bytes(3 * file_buffer_size, 0x5A);
             byte_sink sink = write_to(file);
             if (!sink.write(sink.context, bytes.data(), bytes.size())) _exit(3);

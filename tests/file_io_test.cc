@@ -1,11 +1,11 @@
 // The program's file calls themselves, on every system: a destination is replaced only once it is
 // complete, and a write given up leaves it as it was, with nothing beside it.
-#include "file_io.h"
+#include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "file_io_system.h"
+#include "platform/file_io_system.h"
 #else
 #include <unistd.h>
 #endif
@@ -38,7 +38,7 @@ TEST(destination, is_replaced_only_once_complete) {
             scratch_folder folder;
             const std::filesystem::path destination = folder.path / "out.psg";
             if (existed) write_file(utf8_string(destination), old_bytes);
-            ASSERT_EQ(open_destination(destination.c_str(), file), status::ok);
+            ASSERT_TRUE(open_destination(destination.c_str(), file));
             ASSERT_TRUE(write_new_bytes(file));
             // Until it is closed, the destination is as it was, and the new bytes lie beside it.
             EXPECT_EQ(folder_entries(folder).size(), existed ? 2u : 1u);
@@ -48,8 +48,7 @@ TEST(destination, is_replaced_only_once_complete) {
                 EXPECT_FALSE(std::filesystem::exists(destination));
             }
 
-            EXPECT_EQ(close_destination(file, complete),
-                      complete ? status::ok : status::destination_write_failed);
+            EXPECT_EQ(close_destination(file, complete), complete);
             if (complete) {
                 EXPECT_EQ(read_file(utf8_string(destination)), new_bytes);
             } else if (existed) {
@@ -72,7 +71,7 @@ TEST(destination, keeps_the_bytes_in_order_however_they_are_given) {
     for (const std::vector<std::size_t>& order : orders) {
         scratch_folder folder;
         const std::filesystem::path destination = folder.path / "out.psg";
-        ASSERT_EQ(open_destination(destination.c_str(), file), status::ok);
+        ASSERT_TRUE(open_destination(destination.c_str(), file));
         byte_sink sink = write_to(file);
         std::vector<std::uint8_t> expected;
         for (std::size_t count : order) {
@@ -84,7 +83,7 @@ TEST(destination, keeps_the_bytes_in_order_however_they_are_given) {
             }
             ASSERT_TRUE(sink.write(sink.context, piece.data(), piece.size()));
         }
-        ASSERT_EQ(close_destination(file, true), status::ok);
+        ASSERT_TRUE(close_destination(file, true));
         EXPECT_EQ(read_file(utf8_string(destination)), expected);
     }
 }
@@ -102,9 +101,9 @@ TEST(destination, that_may_not_be_written_is_refused) {
     write_file(utf8_string(destination), old_bytes);
     using std::filesystem::perms;
     std::filesystem::permissions(destination, perms::owner_read | perms::group_read);
-    status opened = open_destination(destination.c_str(), file);
-    if (opened == status::ok) (void)close_destination(file, false);
-    EXPECT_EQ(opened, status::destination_open_failed);
+    bool opened = open_destination(destination.c_str(), file);
+    if (opened) (void)close_destination(file, false);
+    EXPECT_FALSE(opened);
     std::filesystem::permissions(destination, perms::owner_write,
                                  std::filesystem::perm_options::add);
     EXPECT_EQ(read_file(utf8_string(destination)), old_bytes);
@@ -125,7 +124,7 @@ TEST(destination, ctrl_c_while_writing_removes_the_temporary_file) {
     write_file(utf8_string(destination), old_bytes);
     auto interrupted_while_writing = [&] {
         static destination_file file;
-        if (open_destination(destination.c_str(), file) != status::ok) std::exit(2);
+        if (!open_destination(destination.c_str(), file)) std::exit(2);
         if (!write_new_bytes(file) || folder_entries(folder).size() != 2) std::exit(3);
         if (remove_pending_temporary(CTRL_C_EVENT) != FALSE) std::exit(4);
         ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));

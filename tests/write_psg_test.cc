@@ -174,7 +174,7 @@ TEST(write_psg, an_adjustment_of_runs_changes_a_copy_of_every_frame_once_in_orde
     for (auto [first, last] : adjusted.runs) {
         EXPECT_EQ(first, next);
         EXPECT_LT(first, last);
-        EXPECT_LE(last - first, psg_run_length);
+        EXPECT_LE(last - first, frame_run_length);
         next = last;
     }
     EXPECT_EQ(next, 5000u);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace tonvert {
 
@@ -18,12 +17,6 @@ struct byte_sink {
     void* context;
     bool (*write)(void* context, const std::uint8_t* bytes, std::size_t count);
 };
-
-// A source over a file open for reading in binary mode. The file stays the caller's to close.
-byte_source file_source(std::FILE* file);
-
-// A sink into a file open for writing in binary mode. The file stays the caller's to close.
-byte_sink file_sink(std::FILE* file);
 
 // Bytes held in memory, read from the front; a memory source consumes them.
 struct memory_bytes {

@@ -2,16 +2,14 @@
 
 namespace tonvert {
 
-// The outcome of an operation that can fail. Library code only returns these; the front end turns
-// each into its message and the exit status.
+// The outcome of a library operation that can fail. The library only returns these; whoever calls
+// it says what they mean to its own users, as the program's messages and the C interface's
+// statuses do.
 enum class status {
     ok,
-    usage,
-    source_open_failed,
     source_read_failed,
     source_corrupt,
     out_of_memory,
-    destination_open_failed,
     destination_write_failed,
 };
 

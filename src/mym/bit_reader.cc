@@ -7,7 +7,7 @@ namespace tonvert {
 namespace {
 
 // Reads the `size` bytes at `data`, loading the cursor from their start.
-void read_from(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
+void read_bytes_at(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
     reader.start = data;
     reader.end = data + size;
     reader.cursor.next = data;
@@ -25,7 +25,7 @@ void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buff
     reader.failed = false;
     reader.bytes_before_start = 0;
     reader.source_bytes = 0;
-    read_from(reader, buffer, 0);
+    read_bytes_at(reader, buffer, 0);
     // Nothing loaded yet: all 64 bits count as read, and the first top-up fills the buffer.
     reader.cursor.used = 64;
     reader.cursor.bits = 0;
@@ -37,7 +37,7 @@ void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t 
     start_bit_reader(reader, {nullptr, nullptr}, buffer, buffer_size);
     reader.ended = true;
     reader.source_bytes = size;
-    read_from(reader, data, size);
+    read_bytes_at(reader, data, size);
     reader.cursor.used = 0;
     top_up_bits(reader, reader.cursor);
 }
@@ -80,7 +80,7 @@ void load_buffer(bit_reader& reader, bool read_more) {
     } else if (kept < 8) {
         std::memset(reader.buffer + kept, 0xFF, 8 - kept);  // loaded, but not counted as read
     }
-    read_from(reader, reader.buffer, kept);
+    read_bytes_at(reader, reader.buffer, kept);
     cursor.used %= 8;
     cursor.bits = load_big_endian(reader.buffer) << cursor.used;
 }

@@ -170,15 +170,15 @@ bool put_frames(gathered_pieces& pieces, const stream_arrays& values, std::size_
 [[gnu::noinline]] bool put_adjusted_run(gathered_pieces& pieces, const stream_arrays& values,
                                         std::size_t first, std::size_t last,
                                         const frame_adjustment& adjustment) {
-    std::uint8_t copy[register_count][psg_run_length];
+    std::uint8_t copy[register_count][frame_run_length];
     frame_run run{first, last - first, {}};
     stream_arrays copied;
     for (unsigned r = 0; r < register_count; ++r) {
         // A whole run's length, which copies in a few wide moves rather than a call: the arrays
         // have block_length entries beyond the tune's last frame, and the frames past the run's
         // end are never written out.
-        static_assert(psg_run_length <= block_length);
-        std::memcpy(copy[r], values[r] + first, psg_run_length);
+        static_assert(frame_run_length <= block_length);
+        std::memcpy(copy[r], values[r] + first, frame_run_length);
         run.values[r] = copy[r];
     }
     std::copy(std::begin(run.values), std::end(run.values), copied.begin());
@@ -226,8 +226,8 @@ status write_psg(byte_sink sink, const register_streams& streams, frame_adjustme
     // Only an adjustment of runs needs the frames in runs; the others are put in one go.
     bool put = true;
     if (adjustment.adjust_frames != nullptr) {
-        for (std::size_t frame = 0; put && frame < streams.frame_count; frame += psg_run_length) {
-            std::size_t last = std::min(streams.frame_count, frame + psg_run_length);
+        for (std::size_t frame = 0; put && frame < streams.frame_count; frame += frame_run_length) {
+            std::size_t last = std::min(streams.frame_count, frame + frame_run_length);
             put = put_adjusted_run(pieces, values, frame, last, adjustment);
         }
     } else if (adjustment.adjust != nullptr) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../core/byte_streams.h"
+#include "../core/frame_adjustment.h"
 #include "../core/register_streams.h"
 #include "../core/registers.h"
 #include "../core/status.h"
@@ -26,32 +27,6 @@ void put_psg_header(std::uint8_t* out);
 // Puts the record of the frame whose 14 values, R0's first, are at `registers` at `out`, which
 // has room for psg_longest_record bytes, and returns its length: 29, or 27 without R13's pair.
 std::size_t put_psg_record(const std::uint8_t* registers, std::uint8_t* out);
-
-// Frames that the writer hands an adjustment, in a copy of its own: values[r][k] is register r in
-// frame first + k, for k below count.
-struct frame_run {
-    std::size_t first;
-    std::size_t count;
-    std::uint8_t* values[register_count];
-};
-
-// A change made to frames' values just before they are written, given as one of two functions,
-// which change the writer's copy of the frames and never the tune. `adjust` is called once for
-// each frame, just before its record is put, with the frame's number and its 14 values, R0's
-// first. `adjust_frames` is called once for each run of frames that the writer gathers, at most
-// psg_run_length of them, the runs following one another from frame 0, before any record of the
-// run is put; one call a run costs much less than one a frame. Where both are given, only
-// adjust_frames is called. Each gets the adjustment itself, so that it finds its context, or a
-// number held by value, such as the rescaler's ratio, that points to nothing of the caller's.
-struct frame_adjustment {
-    void (*adjust)(const frame_adjustment& adjustment, std::size_t frame,
-                   std::uint8_t* registers) = nullptr;
-    void* context = nullptr;
-    void (*adjust_frames)(const frame_adjustment& adjustment, const frame_run& run) = nullptr;
-    double value = 0;
-};
-
-inline constexpr std::size_t psg_run_length = 128;
 
 // The writer hands the sink pieces of exactly this many bytes, the last one excepted, so that a
 // sink that buffers whole 64 KiB (or any multiple of 2 KiB) grows its file by whole, aligned

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "../psg/write_psg.h"
+#include "../core/frame_adjustment.h"
 
 namespace tonvert {
 

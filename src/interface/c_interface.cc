@@ -1,7 +1,7 @@
 // The C interface: thin functions over the C++ library, which check the caller's pointers, keep
 // the streaming decoder in the caller's tonvert_mym_decoder and turn the library's statuses into
 // the C ones.
-#include "tonvert.h"
+#include "interface/tonvert.h"
 
 #include <array>
 #include <new>
@@ -26,10 +26,10 @@ tonvert_status c_status(status result) {
     case status::ok: return TONVERT_OK;
     case status::source_read_failed: return TONVERT_READ_FAILED;
     case status::source_corrupt: return TONVERT_CORRUPT;
-    case status::destination_write_failed: return TONVERT_WRITE_FAILED;
     case status::out_of_memory: return TONVERT_OUT_OF_MEMORY;
-    default: return TONVERT_INVALID_ARGUMENT;
+    case status::destination_write_failed: return TONVERT_WRITE_FAILED;
     }
+    return TONVERT_OK;  // no other value is ever made
 }
 
 // The stream that opening placed in the decoder's storage.
@@ -44,8 +44,9 @@ const mym_stream& stream_of(const tonvert_mym_decoder* decoder) {
 // tonvert_convert gathers its output in a buffer of this size on the stack, beside the decoder.
 constexpr std::size_t convert_buffer_size = 1024;
 
-tonvert_status convert(tonvert_read_function read, void* read_context, tonvert_write_function write,
-                       void* write_context, double rescale_ratio) {
+tonvert_status convert_stream(tonvert_read_function read, void* read_context,
+                              tonvert_write_function write, void* write_context,
+                              double rescale_ratio) {
     mym_stream stream;
     status opened = open_mym_stream(stream, byte_source{read_context, read});
     if (opened != status::ok) {
@@ -165,7 +166,7 @@ tonvert_status tonvert_convert(tonvert_read_function read, void* read_context,
     if (read == nullptr || write == nullptr) {
         return TONVERT_INVALID_ARGUMENT;
     }
-    return tonvert::convert(read, read_context, write, write_context, rescale_ratio);
+    return tonvert::convert_stream(read, read_context, write, write_context, rescale_ratio);
 }
 
 }  // extern "C"

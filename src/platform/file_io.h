@@ -1,9 +1,9 @@
 #pragma once
 
-// The program's two files, as the operating system offers them: the source read as its bytes
-// arrive, and the destination replaced whole or not at all. One implementation for POSIX systems
-// (file_io_posix.cc) and one for Windows (file_io_windows.cc) stand behind these declarations, with
-// the buffering that both share in file_io.cc.
+// The program's two files and its standard output, as the operating system offers them: the
+// source read as its bytes arrive, and the destination replaced whole or not at all. One
+// implementation for POSIX systems (file_io_posix.cc) and one for Windows (file_io_windows.cc)
+// stand behind these declarations, with the buffering that both share in file_io.cc.
 //
 // The destination's record holds a 64 KiB buffer and its two paths, so it belongs in static
 // storage or on the heap, not on the stack; the source reads straight into the caller's memory. No
@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include <tonvert/core/byte_streams.h>
-#include <tonvert/core/status.h>
 
 namespace tonvert {
 
@@ -36,8 +35,8 @@ struct source_file {
     std::intptr_t handle = -1;
 };
 
-// Opens `path` for reading; status::source_open_failed when it cannot be.
-status open_source(const path_char* path, source_file& file);
+// Opens `path` for reading; false when it cannot be.
+bool open_source(const path_char* path, source_file& file);
 
 // The source as the decoder reads it: each read goes straight from the system into the reader's
 // own buffer, which the decoder keeps as large as a file buffer, so nothing is copied.
@@ -61,22 +60,23 @@ struct destination_file {
     std::uint8_t buffer[file_buffer_size];
 };
 
-// Opens the destination for writing; status::destination_open_failed when the destination, or its
-// folder, cannot be written. While a temporary file exists, an interrupt (Ctrl-C, and on POSIX
+// Opens the destination for writing; false when the destination, or its folder, cannot be
+// written. While a temporary file exists, an interrupt (Ctrl-C, and on POSIX
 // systems SIGINT, SIGTERM and SIGHUP) removes it before the program ends as the signal would end
 // it. A write past the file-size limit fails as a full disk does, instead of ending the program.
-status open_destination(const path_char* path, destination_file& file);
+bool open_destination(const path_char* path, destination_file& file);
 
 // The sink into the destination. It fails, and keeps failing, once the system refuses a write.
 byte_sink write_to(destination_file& file);
 
-// Writes what is buffered; false, as every later write, once the system refuses a write.
-bool flush_destination(destination_file& file);
-
 // Ends the writing. With `complete`, writes what is buffered, closes the file and puts it in place
-// of the destination; status::destination_write_failed if any of that fails. Without it (the
+// of the destination; false if any of that fails. Without it (the
 // conversion failed), or on any failure, the temporary file is removed and the destination is as it
 // was; a destination written in place keeps what was written.
-status close_destination(destination_file& file, bool complete);
+bool close_destination(destination_file& file, bool complete);
+
+// Makes standard output take the program's messages as bytes, so that a line ends in "\n" on every
+// system, and not in Windows' "\r\n".
+void use_binary_standard_output();
 
 }  // namespace tonvert

@@ -199,9 +199,9 @@ bool write_all(std::intptr_t handle, const std::uint8_t* bytes, std::size_t coun
     return true;
 }
 
-status open_source(const char* path, source_file& file) {
+bool open_source(const char* path, source_file& file) {
     file.handle = open(path, O_RDONLY | O_CLOEXEC);
-    return file.handle < 0 ? status::source_open_failed : status::ok;
+    return file.handle >= 0;
 }
 
 bool close_handle(std::intptr_t handle) {
@@ -214,6 +214,8 @@ std::intptr_t open_for_writing(const char* path, destination_file& file) {
     catch_interrupts();
     return open_writable(path, file);
 }
+
+void use_binary_standard_output() {}  // POSIX systems write every file as bytes
 
 bool put_in_place(destination_file& file, bool written) {
     with_interrupts_blocked([&] {

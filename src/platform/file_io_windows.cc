@@ -1,6 +1,9 @@
 #define _CRT_RAND_S  // for rand_s, the C runtime's unpredictable numbers
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -152,13 +155,13 @@ bool write_all(std::intptr_t handle, const std::uint8_t* bytes, std::size_t coun
     return true;
 }
 
-status open_source(const wchar_t* path, source_file& file) {
+bool open_source(const wchar_t* path, source_file& file) {
     // Opened as a folder too, so that reading a folder fails as it does elsewhere.
     HANDLE opened =
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     file.handle = stored(opened);
-    return opened == INVALID_HANDLE_VALUE ? status::source_open_failed : status::ok;
+    return opened != INVALID_HANDLE_VALUE;
 }
 
 bool close_handle(std::intptr_t handle) {
@@ -168,6 +171,10 @@ bool close_handle(std::intptr_t handle) {
 std::intptr_t open_for_writing(const wchar_t* path, destination_file& file) {
     catch_interrupts();
     return stored(open_writable(path, file));
+}
+
+void use_binary_standard_output() {
+    (void)_setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool put_in_place(destination_file& file, bool written) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "file_io.h"
 
@@ -36,7 +37,13 @@ bool put_in_place(destination_file& file, bool written);
 
 // Puts the `length` characters at `from` into `path` from offset `at` on, ending them with a 0;
 // false when that would not fit into max_path_length.
-bool put_in_path(path_char* path, std::size_t at, const path_char* from, std::size_t length);
+inline bool put_in_path(path_char* path, std::size_t at, const path_char* from,
+                        std::size_t length) {
+    if (at + length >= max_path_length) return false;
+    std::memcpy(path + at, from, length * sizeof(path_char));
+    path[at + length] = 0;
+    return true;
+}
 
 #ifdef _WIN32
 // The console control handler that opening a destination installs for Ctrl-C, Ctrl-Break and the

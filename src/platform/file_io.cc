@@ -8,6 +8,13 @@ namespace tonvert {
 
 namespace {
 
+// Writes what is buffered; false, as every later write, once the system refuses a write.
+bool flush_destination(destination_file& file) {
+    file.failed = file.failed || !write_all(file.handle, file.buffer, file.used);
+    file.used = 0;
+    return !file.failed;
+}
+
 std::ptrdiff_t read_source(void* context, std::uint8_t* buffer, std::size_t capacity) {
     return read_some(static_cast<source_file*>(context)->handle, buffer, capacity);
 }
@@ -55,21 +62,15 @@ void close_source(source_file& file) {
     file.handle = -1;
 }
 
-status open_destination(const path_char* path, destination_file& file) {
+bool open_destination(const path_char* path, destination_file& file) {
     file.replacing = false;
     file.failed = false;
     file.used = 0;
     file.handle = open_for_writing(path, file);
-    return file.handle == -1 ? status::destination_open_failed : status::ok;
+    return file.handle != -1;
 }
 
-bool flush_destination(destination_file& file) {
-    file.failed = file.failed || !write_all(file.handle, file.buffer, file.used);
-    file.used = 0;
-    return !file.failed;
-}
-
-status close_destination(destination_file& file, bool complete) {
+bool close_destination(destination_file& file, bool complete) {
     bool written = complete && flush_destination(file);
     written = close_handle(file.handle) && written;
     file.handle = -1;
@@ -77,14 +78,7 @@ status close_destination(destination_file& file, bool complete) {
         written = put_in_place(file, written);
         file.replacing = false;
     }
-    return written ? status::ok : status::destination_write_failed;
-}
-
-bool put_in_path(path_char* path, std::size_t at, const path_char* from, std::size_t length) {
-    if (at + length >= max_path_length) return false;
-    std::memcpy(path + at, from, length * sizeof(path_char));
-    path[at + length] = 0;
-    return true;
+    return written;
 }
 
 }  // namespace tonvert
