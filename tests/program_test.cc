@@ -30,7 +30,7 @@ const std::vector<std::uint8_t> two_frame_output = {
 
 const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
 
-TEST(tonvert, converts_a_tune_silently) {
+TEST(program, converts_a_tune_silently) {
     scratch_folder folder;
     write_file(folder.file("in.mym"), two_frame_source);
     run_result run = run_tonvert({folder.file("in.mym"), folder.file("out.psg")});
@@ -39,7 +39,7 @@ TEST(tonvert, converts_a_tune_silently) {
     EXPECT_EQ(read_file(folder.file("out.psg")), two_frame_output);
 }
 
-TEST(tonvert, converts_onto_its_own_source) {
+TEST(program, converts_onto_its_own_source) {
     scratch_folder folder;
     write_file(folder.file("tune"), two_frame_source);
     run_result run = run_tonvert({folder.file("tune"), folder.file("tune")});
@@ -47,7 +47,7 @@ TEST(tonvert, converts_onto_its_own_source) {
     EXPECT_EQ(read_file(folder.file("tune")), two_frame_output);
 }
 
-TEST(tonvert, converts_files_named_in_any_script) {
+TEST(program, converts_files_named_in_any_script) {
     // On Windows the names reach the program as UTF-16; elsewhere as the bytes of their UTF-8.
     scratch_folder folder;
     write_file(folder.file("Мелодия.mym"), two_frame_source);
@@ -57,7 +57,7 @@ TEST(tonvert, converts_files_named_in_any_script) {
     EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"Мелодия.mym", "曲.psg"}));
 }
 
-TEST(tonvert, overwrites_an_existing_destination) {
+TEST(program, overwrites_an_existing_destination) {
     scratch_folder folder;
     write_file(folder.file("in.mym"), two_frame_source);
     write_file(folder.file("out.psg"), std::vector<std::uint8_t>(500, 0x77));
@@ -65,7 +65,7 @@ TEST(tonvert, overwrites_an_existing_destination) {
     EXPECT_EQ(read_file(folder.file("out.psg")), two_frame_output);
 }
 
-TEST(tonvert, converts_the_bundled_example) {
+TEST(program, converts_the_bundled_example) {
     scratch_folder folder;
     run_result run = run_tonvert({TONVERT_EXAMPLES "/tune.mym", folder.file("tune.psg")});
     ASSERT_EQ(run.exit_status, 0) << run.output;
@@ -76,7 +76,7 @@ TEST(tonvert, converts_the_bundled_example) {
 
 // The example moved between the two common clocks, both ways, checked against each period scaled
 // in exact integer arithmetic: p * to / from, rounded down and limited to the registers' range.
-TEST(tonvert, rescales_the_bundled_example_between_clocks) {
+TEST(program, rescales_the_bundled_example_between_clocks) {
     struct clock_case {
         std::uint64_t from;
         std::uint64_t to;
@@ -109,7 +109,7 @@ TEST(tonvert, rescales_the_bundled_example_between_clocks) {
     }
 }
 
-TEST(tonvert, clocks_that_are_no_numbers_zero_every_period) {
+TEST(program, clocks_that_are_no_numbers_zero_every_period) {
     scratch_folder folder;
     run_result run =
         run_tonvert({TONVERT_EXAMPLES "/tune.mym", folder.file("tune.psg"), "fast", "slow"});
@@ -124,7 +124,7 @@ TEST(tonvert, clocks_that_are_no_numbers_zero_every_period) {
     EXPECT_EQ(written, expected);
 }
 
-TEST(tonvert, bundled_example_is_what_its_generator_makes) {
+TEST(program, bundled_example_is_what_its_generator_makes) {
     EXPECT_EQ(read_file(TONVERT_EXAMPLES "/tune.mym"), encode_mym(example_tune()))
         << "run make_example to write examples/tune.mym again";
 }
@@ -137,7 +137,7 @@ struct failure_case {
     const char* message;
 };
 
-TEST(tonvert, failures_print_their_line_and_leave_the_destination_alone) {
+TEST(program, failures_print_their_line_and_leave_the_destination_alone) {
     mym_encoder copy_at_frame_0;
     put_changed(copy_at_frame_0);
     put_copy(copy_at_frame_0, 0, 127);
@@ -196,7 +196,7 @@ TEST(tonvert, failures_print_their_line_and_leave_the_destination_alone) {
     }
 }
 
-TEST(tonvert, full_disk_is_a_write_failure) {
+TEST(program, full_disk_is_a_write_failure) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     scratch_folder folder;
     write_file(folder.file("in.mym"), two_frame_source);
@@ -205,7 +205,7 @@ TEST(tonvert, full_disk_is_a_write_failure) {
     EXPECT_EQ(run.output, "Cannot write destination file.\n");
 }
 
-TEST(tonvert, reads_an_endless_source_only_as_far_as_the_tune_goes) {
+TEST(program, reads_an_endless_source_only_as_far_as_the_tune_goes) {
     // /dev/zero never ends; its first two bytes say the tune has no frames, and nothing more is
     // read. A program that read its source whole would never finish here.
     if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
