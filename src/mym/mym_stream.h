@@ -12,9 +12,9 @@
 
 namespace tonvert {
 
-// A MYM tune read frame by frame, in a state of fixed size that the caller places where it likes:
-// static, on the stack or inside a record of its own. Nothing is allocated and nothing global is
-// kept, so streams on different threads never meet.
+// A MYM tune read frame by frame, in a state of fixed size, under 2 KiB, that the caller places
+// where it likes: static, on the stack or inside a record of its own. Nothing is allocated and
+// nothing global is kept, so streams on different threads never meet.
 //
 // The format needs no more room than one block: a copy reaches at most 128 frames back, so while
 // a block is decoded the previous one is all that it can copy from. The stream keeps the 128
@@ -38,10 +38,6 @@ struct mym_stream {
     std::uint8_t buffer[128];
 };
 
-// The state is small enough for an audio thread's stack or an embedded device.
-inline constexpr std::size_t mym_stream_size_limit = 2048;
-static_assert(sizeof(mym_stream) <= mym_stream_size_limit);
-
 // Opens a tune read from `source` from its next byte: reads the 2-byte header and nothing more.
 // Returns status::source_read_failed, which every later call gives too, when the source gives
 // fewer than 2 bytes or fails first; status::ok otherwise. The source must stay usable while the
@@ -63,16 +59,9 @@ status open_mym_stream(mym_stream& stream, const std::uint8_t* data, std::size_t
 // The frame count from the header of an opened stream; 0 when opening failed.
 std::size_t mym_frame_count(const mym_stream& stream);
 
-// next_mym_frame at a block's start or the tune's end, or after a failure, which leaves the
-// stream at a block's start for good.
+// next_mym_frame at a block's start or the tune's end, or after a failure, which leaves the stream
+// at a block's start for good: its part out of line, not to be called otherwise.
 bool next_mym_frame_of_new_block(mym_stream& stream, std::uint8_t* registers);
-
-// Gives the next frame of the block decoded last.
-inline void give_mym_frame(mym_stream& stream, std::uint8_t* registers) {
-    std::memcpy(registers, stream.block + stream.next_frame % block_length * register_count,
-                register_count);
-    ++stream.next_frame;
-}
 
 // Puts the next frame's 14 register values, R0's first, at `registers` and returns true. Returns
 // false, changing nothing, once there is no next frame: after the last frame, stream.result being
@@ -87,7 +76,9 @@ inline bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
     if (stream.next_frame % block_length == 0 || stream.next_frame == stream.frame_count) {
         return next_mym_frame_of_new_block(stream, registers);
     }
-    give_mym_frame(stream, registers);
+    std::memcpy(registers, stream.block + stream.next_frame % block_length * register_count,
+                register_count);
+    ++stream.next_frame;
     return true;
 }
 

@@ -1,0 +1,309 @@
+#pragma once
+
+// The block decoder that the streaming decoder and decode_mym share, each for its own layout of
+// the frames: this folder's own, never installed. A template, so that each decoder's object file
+// holds only its own layout's code.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "core/registers.h"
+#include "core/status.h"
+#include "mym/bit_reader.h"
+#include "mym/mym_stream.h"
+
+namespace tonvert {
+
+inline constexpr unsigned copy_field_width = 7;
+
+// The longest code, a copy: its two code bits and two 7-bit fields.
+inline constexpr unsigned copy_code_length = 2 + 2 * copy_field_width;
+
+// With the next code in the top bits of the cursor: from `new_value_code` on it is a new value
+// (1 1), below `copy_code` a repeat (0), in between a copy (1 0).
+inline constexpr std::uint64_t new_value_code = std::uint64_t{0b11} << 62;
+inline constexpr std::uint64_t copy_code = std::uint64_t{0b10} << 62;
+
+// How many codes one top-up surely holds: new values or repeats, of at most 10 bits each, with room
+// left for a last code of any kind.
+inline constexpr std::size_t codes_per_top_up =
+    (bits_after_top_up - copy_code_length) / (2 + 8) + 1;
+
+// A run of new values, which is what a register that changes in every frame is made of: as many
+// new values of a register `width` bits wide as one top-up surely holds, recognised by one test of
+// their code bits and stored without a branch.
+constexpr std::size_t new_value_run_length(unsigned width) {
+    return bits_after_top_up / (2 + width);
+}
+
+// The code bits 1 1 of each of the run's new values.
+constexpr std::uint64_t new_value_run_code_bits(unsigned width) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < new_value_run_length(width); ++k) {
+        bits |= new_value_code >> (k * (2 + width));
+    }
+    return bits;
+}
+
+// Makes sure that the whole of the next code is the stream's own bits, for the reader's cursor
+// loaded short: its first bit tells a repeat, its second a new value from a copy, and only the bits
+// of the code found are waited for. The reader's cursor rather than the decoder's copy, which thus
+// stays in registers.
+template <unsigned width>
+[[gnu::noinline]] void read_whole_code(bit_reader& reader) {
+    const bit_cursor& cursor = reader.cursor;
+    for (;;) {
+        unsigned unread = stream_bits_unread(reader, cursor);
+        unsigned needed = 1;
+        if (unread >= 1 && cursor.bits >= copy_code) {
+            needed = unread < 2 ? 2 : cursor.bits >= new_value_code ? 2 + width : copy_code_length;
+        }
+        if (needed <= unread) return;
+        read_more_bits(reader);
+    }
+}
+
+// Copies `run` frames from 128 - offset frames back into the column from the block's frame j on,
+// and returns the value the copy leaves as the register's last value. Returns -1, copying nothing,
+// when the copy reaches back before the tune's first frame. Kept out of line: copies are rare next
+// to the other codes, and inlined the copy would crowd them out of the registers. The last value
+// comes back as the result rather than through a reference, which would keep the decoder's copy of
+// it in memory rather than in a register.
+//
+// The column is laid out one of two ways. Its frames `stride` bytes apart (stride 14), it is the
+// stream's block, where a frame's 14 values lie side by side so that a frame is given in one copy,
+// and the previous block's frame j lies where the block's frame j goes, until the section writes
+// over it. One byte apart (stride 1), it is the register's array of the whole tune, the previous
+// block's frames lying just before the block's.
+template <std::size_t stride>
+[[gnu::noinline]] int copy_frames(std::uint8_t* column, bool first_block, std::size_t j,
+                                  std::size_t offset, std::size_t run) {
+    if (first_block && j + offset < block_length) {
+        return -1;
+    }
+    // Byte by byte from the front: a copy from fewer frames back than its run repeats them. Frames
+    // past the block's end are not stored, since the next block's section rewrites them.
+    std::size_t distance = block_length - offset;
+    std::size_t kept = run < block_length - j ? run : block_length - j;
+    std::uint8_t* to = column + j * stride;
+    if constexpr (stride == 1) {
+        // In the array the frame copied lies `distance` bytes back, whichever block holds it.
+        for (const std::uint8_t* end = to + kept; to != end; ++to) {
+            *to = *(to - distance);
+        }
+    } else if (offset != 0) {
+        // In the ring, the frames that lie in the previous block are still there from frame j on,
+        // which the copy has not yet written over. From the ring's frame (j + offset) mod 128 on,
+        // one of the previous block's or one of the block's own, until the ring wraps to its
+        // frame 0, which it does at most once. A copy from 128 frames back, the commonest in tunes
+        // that repeat whole blocks, takes every frame from the place it goes to, where the ring
+        // holds it already.
+        std::size_t from = (j + offset) % block_length;
+        std::size_t before_wrap = block_length - from < kept ? block_length - from : kept;
+        for (const std::uint8_t* source : {column + from * stride, column}) {
+            for (const std::uint8_t* end = to + before_wrap * stride; to != end;
+                 to += stride, source += stride) {
+                *to = *source;
+            }
+            before_wrap = kept - before_wrap;
+        }
+    }
+    // Each frame past the block's end would hold the frame `distance` before it; stepping back so
+    // far as to come inside the block finds the value the copy's last frame would hold.
+    std::size_t last = j + run - 1;
+    if (last >= block_length) {
+        last -= ((last - block_length) / distance + 1) * distance;
+    }
+    return column[last * stride];
+}
+
+// One register's section of a block while it is decoded. The functions below take it with their
+// own copy of the reader's cursor beside it, both of which the compiler holds in registers: it
+// could not hold the reader's fields there, since a store into `column` might change them, and
+// it holds the cursor less well as a member of this record.
+struct section_state {
+    std::uint8_t* column;  // frame j of the block is at column[j * stride]
+    bool first_block;
+    std::uint8_t last;    // the register's last value
+    std::size_t j = 0;    // the next frame to decode
+    bool in_tune = true;  // false once a copy reached back before the tune's first frame
+};
+
+// Decodes the code at the front of the cursor into frame j of the block on. Returns true for a
+// repeat or a new value, which cover one frame, and false for a copy.
+template <unsigned width, std::size_t stride>
+[[gnu::always_inline]] inline bool decode_code(bit_cursor& cursor, section_state& section) {
+    std::uint64_t& bits = cursor.bits;
+    if (bits >= new_value_code) {
+        // Rotated, the code's bits come to the bottom; what lies beyond the unread bits is never
+        // looked at.
+        bits = std::rotl(bits, 2 + width);
+        section.last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
+        section.column[section.j++ * stride] = section.last;
+        cursor.used += 2 + width;
+        return true;
+    }
+    if (bits < copy_code) {
+        section.column[section.j++ * stride] = section.last;
+        bits <<= 1;
+        cursor.used += 1;
+        return true;
+    }
+    std::size_t offset = (bits >> (62 - copy_field_width)) & 0x7F;
+    std::size_t run = ((bits >> (62 - 2 * copy_field_width)) & 0x7F) + 1;
+    bits <<= copy_code_length;
+    cursor.used += copy_code_length;
+    int copied_last =
+        copy_frames<stride>(section.column, section.first_block, section.j, offset, run);
+    section.in_tune = copied_last >= 0;
+    section.last = section.in_tune ? static_cast<std::uint8_t>(copied_last) : section.last;
+    section.j += run;
+    return false;
+}
+
+// Decodes the new_value_run at the front of the cursor, where there is one and the block has room
+// for it, and returns whether there was.
+template <unsigned width, std::size_t stride>
+[[gnu::always_inline]] inline bool decode_new_value_run(bit_cursor& cursor,
+                                                        section_state& section) {
+    constexpr std::size_t length = new_value_run_length(width);
+    constexpr std::uint64_t code_bits = new_value_run_code_bits(width);
+    std::uint64_t& bits = cursor.bits;
+    if (section.j > block_length - length || (bits | ~code_bits) != ~std::uint64_t{0}) {
+        return false;
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        bits = std::rotl(bits, 2 + width);
+        section.last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
+        section.column[(section.j + k) * stride] = section.last;
+    }
+    cursor.used += length * (2 + width);
+    section.j += length;
+    return true;
+}
+
+// Decodes the section, top-up after top-up, a run of new values or up to codes_per_top_up codes
+// from each, while it is short of its last codes_per_top_up frames. Returns false when a top-up
+// was short, true when the section ended, failed or came near its end.
+template <unsigned width, std::size_t stride>
+[[gnu::always_inline]] inline bool decode_codes_in_bulk(bit_reader& reader, bit_cursor& cursor,
+                                                        section_state& section) {
+    while (section.j <= block_length - codes_per_top_up) {
+        if (!top_up_bits(reader, cursor)) {
+            return false;
+        }
+        if (decode_new_value_run<width, stride>(cursor, section)) {
+            continue;
+        }
+        for (std::size_t k = 0; k < codes_per_top_up && decode_code<width, stride>(cursor, section);
+             ++k) {
+        }
+        if (!section.in_tune) {
+            break;
+        }
+    }
+    return true;
+}
+
+// Decodes the section's last codes, near its end, one code to a top-up: the section ends with the
+// code that covers its last frame. Returns false when a top-up was short, true otherwise.
+template <unsigned width, std::size_t stride>
+[[gnu::always_inline]] inline bool decode_last_codes(bit_reader& reader, bit_cursor& cursor,
+                                                     section_state& section) {
+    while (section.in_tune && section.j < block_length) {
+        if (!top_up_bits(reader, cursor)) {
+            return false;
+        }
+        decode_code<width, stride>(cursor, section);
+    }
+    return true;
+}
+
+// Decodes code by code, reading no more than each needs, after the source has given too few bytes
+// to load the cursor in full, and may give no more for a while, as a pipe does: until the cursor is
+// loaded in full again or the section ends.
+template <unsigned width, std::size_t stride>
+[[gnu::always_inline]] inline void decode_codes_of_short_load(bit_reader& reader,
+                                                              bit_cursor& cursor,
+                                                              section_state& section) {
+    do {
+        reader.cursor = cursor;
+        read_whole_code<width>(reader);
+        cursor = reader.cursor;
+        decode_code<width, stride>(cursor, section);
+    } while (section.in_tune && section.j < block_length && reader.end - cursor.next < 8);
+}
+
+// Decodes one register's section of the next block into its column of the block, whose frames lie
+// `stride` bytes apart. Returns false when a copy reaches back before frame 0, which only a copy in
+// the first block can. The register's width is a constant so that the shifts and masks of a new
+// value are too.
+template <unsigned width, std::size_t stride>
+bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
+                    std::uint8_t& last_value) {
+    if (read_bit(reader) == 0) {
+        if constexpr (stride == 1) {
+            std::memset(column, last_value, block_length);
+        } else {
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < block_length; ++j) {
+                column[j * stride] = last_value;
+            }
+        }
+        return true;
+    }
+    bit_cursor cursor = reader.cursor;
+    section_state section{column, first_block, last_value};
+    // A top-up that comes short leaves code after code to be read as it comes, until the cursor is
+    // loaded in full again.
+    while (!(decode_codes_in_bulk<width, stride>(reader, cursor, section) &&
+             decode_last_codes<width, stride>(reader, cursor, section)) &&
+           section.in_tune && section.j < block_length) {
+        decode_codes_of_short_load<width, stride>(reader, cursor, section);
+    }
+    reader.cursor = cursor;
+    last_value = section.last;
+    return section.in_tune;
+}
+
+using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* column, bool first_block,
+                                 std::uint8_t& last_value);
+
+template <std::size_t stride, std::size_t... r>
+constexpr std::array<section_decoder, register_count> decoders_for(
+    std::index_sequence<r...> /*registers*/) {
+    return {&decode_section<register_widths[r], stride>...};
+}
+
+// Decodes the stream's next block into `columns`, register r's frames from columns[r] on, laid
+// out as copy_frames says. Returns as decode_mym_block does.
+template <std::size_t stride>
+status decode_block(mym_stream& stream, std::uint8_t* const* columns) {
+    if (stream.result != status::ok) {
+        return stream.result;
+    }
+    // decode_section for each register, R0 first.
+    // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a constant, as constexpr makes it
+    static constexpr std::array<section_decoder, register_count> section_decoders =
+        decoders_for<stride>(std::make_index_sequence<register_count>{});
+    bool first_block = stream.blocks_decoded == 0;
+    for (unsigned r = 0; r < register_count; ++r) {
+        if (!section_decoders[r](stream.reader, columns[r], first_block, stream.last_value[r])) {
+            // A copy whose fields the source failed to give is a read error, not corruption.
+            stream.result = read_past_failure(stream.reader) ? status::source_read_failed
+                                                             : status::source_corrupt;
+            return stream.result;
+        }
+    }
+    ++stream.blocks_decoded;
+    if (read_past_failure(stream.reader)) {
+        stream.result = status::source_read_failed;
+    }
+    return stream.result;
+}
+
+}  // namespace tonvert
