@@ -1,0 +1,43 @@
+// A TypeScript program of someone else's, type-checked against the installed package's
+// declarations: what it may do compiles, and each line marked @ts-expect-error must not.
+import { convert, decode, TonvertError, version, type ConvertOptions, type Tune } from "tonvert";
+
+const mym: Uint8Array = new Uint8Array([1, 0]);
+const psg: Uint8Array = convert(mym);
+const moved: Uint8Array = convert(mym.buffer as ArrayBuffer, { freqFrom: 1773400, freqTo: 2000000 });
+const none: ConvertOptions = {};
+convert(mym, none);
+
+const tune: Tune = decode(mym);
+const count: number = tune.frameCount;
+for (const frame of tune) {
+  const fine: number = frame[0];
+  void fine;
+}
+const cut: boolean = tune.truncated;
+const text: string = version;
+
+try {
+  convert(mym);
+} catch (error) {
+  if (error instanceof TonvertError) {
+    const code: "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY" = error.code;
+    const line: string = error.message;
+    void [code, line];
+  }
+}
+
+// @ts-expect-error one clock without the other
+convert(mym, { freqFrom: 1773400 });
+// @ts-expect-error clocks are numbers
+convert(mym, { freqFrom: "1773400", freqTo: "2000000" });
+// @ts-expect-error a MYM file is bytes
+convert("tune.mym");
+// @ts-expect-error a MYM file is bytes
+decode([1, 0]);
+// @ts-expect-error the frame count is read only
+tune.frameCount = 2;
+// @ts-expect-error no such code
+const wrong: TonvertError["code"] = "WRITE_FAILED";
+
+void [psg, moved, count, cut, text, wrong];

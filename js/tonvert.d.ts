@@ -1,0 +1,75 @@
+/**
+ * tonvert for JavaScript: converts MYM chip-music register logs for the AY-3-8910 family of sound
+ * chips to PSG files, byte for byte as the tonvert program does, and decodes them frame by frame.
+ * The work is done by a WebAssembly module that the package loads when it is imported; nothing
+ * else is loaded, and there is nothing to set up.
+ */
+
+/** The library's version, as "major.minor.patch": that of the module, tonvert_version_string(). */
+export declare const version: string;
+
+/** Why a conversion or a decoding failed. */
+export type TonvertErrorCode = "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY";
+
+/**
+ * A failure of the conversion or the decoding. `message` is the line the tonvert program prints for
+ * it: "File read error." (READ_FAILED: the source is shorter than its 2-byte header), "Corrupt
+ * source file." (CORRUPT: it copies frames from before the tune's first), "Out of memory."
+ * (OUT_OF_MEMORY: the module's memory cannot grow to hold the tune).
+ */
+export declare class TonvertError extends Error {
+  constructor(code: TonvertErrorCode);
+  readonly name: "TonvertError";
+  readonly code: TonvertErrorCode;
+}
+
+/** A MYM file's bytes. */
+export type MymBytes = Uint8Array | ArrayBuffer;
+
+/**
+ * The clocks of the chip the tune was made for and of the chip the output is for, in any one unit,
+ * both or neither. Every tone, noise and envelope period is multiplied by freqTo / freqFrom,
+ * truncated and held to what its registers hold; a ratio that is 0, negative, infinite or not a
+ * number, or a product beyond 2^31, sets the period to 0, as the program does.
+ */
+export type ConvertOptions =
+  | { freqFrom: number; freqTo: number }
+  | { freqFrom?: undefined; freqTo?: undefined };
+
+/**
+ * The PSG file of the MYM tune `mym`: byte for byte what the tonvert program writes for the same
+ * bytes and clocks. A MYM file cut short is no error: the rest of its stream reads as 1 bits.
+ * @throws {TonvertError} READ_FAILED, CORRUPT or OUT_OF_MEMORY.
+ * @throws {TypeError} when `mym` is neither a Uint8Array nor an ArrayBuffer, `options` is not an
+ * object, or the clocks are not two numbers.
+ */
+export declare function convert(mym: MymBytes, options?: ConvertOptions): Uint8Array;
+
+/**
+ * A tune being decoded, which iterates over its frames once: each frame is a new Uint8Array of the
+ * 14 register values R0..R13, which nothing changes afterwards (its buffer holds the other frames
+ * of its block, each in bytes of its own). The frames are decoded a block
+ * of 128 at a time, as they are asked for: a block's failure, a TonvertError, is thrown before any
+ * of its frames, and again on every later step. A corrupt tune throws when its first frame is
+ * asked for.
+ */
+export interface Tune extends Iterable<Uint8Array> {
+  /** The number of frames in the tune's header: 0 to 65535. */
+  readonly frameCount: number;
+  /**
+   * Whether the frames decoded so far needed bits beyond the end of the bytes given, which read as
+   * 1 bits: true for a file cut short, or one that is no MYM file at all. Final once the last frame
+   * has been read.
+   */
+  readonly truncated: boolean;
+  /** The frames not yet read; the same iterator on every call. */
+  [Symbol.iterator](): IterableIterator<Uint8Array>;
+}
+
+/**
+ * Opens the MYM tune `mym` to be decoded frame by frame. Its bytes are copied: `mym` may change
+ * afterwards.
+ * @throws {TonvertError} READ_FAILED when `mym` is shorter than its 2-byte header; OUT_OF_MEMORY.
+ * @throws {TypeError} when `mym` is neither a Uint8Array nor an ArrayBuffer.
+ */
+export declare function decode(mym: MymBytes): Tune;
