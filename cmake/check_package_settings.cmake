@@ -1,6 +1,7 @@
-# Read by cpack before it makes any package (CPACK_PROJECT_CONFIG_FILE): stops it where the build
-# cannot make Debian packages fit to hand out. The Windows .zip names no maintainer, and holds the
-# program linked statically.
+# Read by cpack before it makes any package (CPACK_PROJECT_CONFIG_FILE), and by the configuration
+# of the build meant for the Debian packages: stops either where the build cannot make Debian
+# packages fit to hand out. The Windows .zip names no maintainer, and holds the program linked
+# statically.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()

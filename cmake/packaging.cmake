@@ -10,12 +10,17 @@
 # examples, into libtonvert-dev's own folder of them.
 
 set(TONVERT_PACKAGE_MAINTAINER "" CACHE STRING
-    "The Maintainer of the Debian packages, \"Name <address>\"; cpack stops without one")
+    "The Maintainer of the Debian packages, \"Name <address>\"; no package is made without one")
 set(CPACK_PACKAGE_CONTACT "${TONVERT_PACKAGE_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# Checked when cpack starts, not here: a build that makes no packages needs no maintainer.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/check_package_settings.cmake)
 set(CPACK_TONVERT_STATIC_PROGRAM ${TONVERT_STATIC_PROGRAM})
+# Checked when cpack starts, since any build can be packaged, and for the build meant for the
+# packages already here, so that it stops before it is built.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/check_package_settings.cmake)
+if(TONVERT_DEBIAN_PACKAGES)
+  set(CPACK_GENERATOR DEB)
+  include(${CPACK_PROJECT_CONFIG_FILE})
+endif()
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

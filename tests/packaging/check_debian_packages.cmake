@@ -1,7 +1,7 @@
 # Builds the source with the `package` preset in a fresh folder, makes its Debian packages and
 # checks them: one package a component, each with its maintainer, its own synopsis, lines that fit
-# 80 columns, the licence and the changelog; the program linked against libc alone; and nothing at
-# all from lintian.
+# 80 columns, the licence and the changelog; the program linked against libc alone; a pkg-config
+# file that names /usr plainly; and nothing at all from lintian.
 #   cmake -D SOURCE_DIR=... -D WORK_DIR=... -D VERSION=... -D MAINTAINER=... -D SANITIZED=...
 #         -P check_debian_packages.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -17,7 +17,7 @@ if(NOT MAINTAINER)
   return()
 endif()
 # Asked for packages, the test fails rather than skips when a tool is missing.
-foreach(tool dpkg-deb dpkg-shlibdeps file lintian readelf)
+foreach(tool dpkg-deb dpkg-shlibdeps file lintian pkg-config readelf)
   string(MAKE_C_IDENTIFIER ${tool} variable)
   find_program(${variable} ${tool})
   if(NOT ${variable})
@@ -35,7 +35,7 @@ function(run output)
 endfunction()
 
 function(fail package what)
-  message(FATAL_ERROR "${package}: ${what}")
+  message(FATAL_ERROR "${package}: ${what}" ${ARGN})
 endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -169,6 +169,25 @@ set(development_files ${listing})
 list(FILTER listing INCLUDE REGEX "^usr/include/tonvert/.*\\.h")
 if(NOT listing)
   fail(libtonvert-dev "it holds no headers in usr/include/tonvert/")
+endif()
+# The pkg-config file names the folders where the package puts them, so that pkg-config knows
+# /usr/include for the compiler's own and gives no -I for it.
+set(pc_dir "${WORK_DIR}/libtonvert-dev/${libdir}/pkgconfig")
+check_holds(libtonvert-dev "${development_files}" ${libdir}/pkgconfig/tonvert.pc)
+foreach(query includedir libdir cflags)
+  set(arguments --variable=${query})
+  if(query STREQUAL "cflags")
+    set(arguments --cflags)
+  endif()
+  run(answer ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
+      "PKG_CONFIG_LIBDIR=${pc_dir}" ${pkg_config} ${arguments} tonvert)
+  string(STRIP "${answer}" pc_${query})
+endforeach()
+if(NOT pc_includedir STREQUAL "/usr/include" OR NOT pc_libdir STREQUAL "/${libdir}" OR
+   NOT pc_cflags STREQUAL "")
+  file(READ "${pc_dir}/tonvert.pc" pc)
+  fail(libtonvert-dev "pkg-config finds the headers in ${pc_includedir} and the libraries in "
+                      "${pc_libdir}, and gives the flags \"${pc_cflags}\", from tonvert.pc:\n${pc}")
 endif()
 set(packages tonvert libtonvert-dev)
 
