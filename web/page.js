@@ -1,0 +1,605 @@
+// The page: MYM files in, a row for each with its facts, a picture of its notes and a link to its
+// PSG file; the conversion is the tonvert package's, in this browser.
+import { convert, decode, TonvertError } from './tonvert/tonvert.js';
+import { zipSync } from './fflate.js';
+
+const framesPerSecond = 50;
+const registerCount = 14;
+// Notes are drawn as on this clock when the tune's own is not given: the ZX Spectrum 128's, for
+// which most MYM tunes were made.
+const defaultClock = 1773400;
+const channelNames = ['A', 'B', 'C'];
+
+const form = document.getElementById('settings');
+const fileInput = document.getElementById('files');
+const clockFields = [form.elements.freq_from, form.elements.freq_to];
+const clockMistake = document.getElementById('clock_mistake');
+const results = document.getElementById('results');
+const list = document.getElementById('tunes');
+const status = document.getElementById('status');
+const zipLine = document.getElementById('zip_line');
+const zipLink = document.getElementById('zip');
+const template = document.getElementById('tune_template');
+
+// One entry a file, in the order they came: its bytes, what decoding it gave, its row.
+const tunes = [];
+
+// --- Names -------------------------------------------------------------------------------------
+
+// The file's name with its last extension replaced by .psg, or .psg appended where it has none
+// (a leading dot starts a name, not an extension).
+function psgName(name) {
+  return name.replace(/(?<=.)\.[^.]*$/, '') + '.psg';
+}
+
+// `name`, or `name (2).psg`, `name (3).psg`...: the first that no other row has. Names that differ
+// only in case are the same file on Windows and macOS.
+function uniqueName(name) {
+  const taken = new Set(tunes.map((tune) => tune.psgName.toLowerCase()));
+  const stem = name.slice(0, -'.psg'.length);
+  let candidate = name;
+  for (let n = 2; taken.has(candidate.toLowerCase()); ++n) {
+    candidate = `${stem} (${n}).psg`;
+  }
+  return candidate;
+}
+
+// --- Clocks ------------------------------------------------------------------------------------
+
+const positiveNumber = /^(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?$/i;
+
+// The conversion's options from the two fields: {options} (undefined when both are empty), or
+// {mistake, fields} naming what is wrong. A person types these, so unlike the program's arguments
+// only two positive numbers are taken.
+function readClocks() {
+  const texts = clockFields.map((field) => field.value.trim());
+  if (texts.every((text) => text === '')) {
+    return { options: undefined };
+  }
+  const labels = ["the tune's chip", "the player's chip"];
+  const wrong = [];
+  const mistakes = [];
+  texts.forEach((text, i) => {
+    const value = Number(text);
+    if (text === '') {
+      mistakes.push(`Give the clock of ${labels[i]} too, or leave both empty.`);
+    } else if (!positiveNumber.test(text) || !(value > 0) || !Number.isFinite(value)) {
+      mistakes.push(`The clock of ${labels[i]} must be a positive number of Hz.`);
+    } else {
+      return;
+    }
+    wrong.push(clockFields[i]);
+  });
+  if (wrong.length > 0) {
+    return { mistake: mistakes.join(' '), fields: wrong };
+  }
+  return { options: { freqFrom: Number(texts[0]), freqTo: Number(texts[1]) } };
+}
+
+function showClocks(clocks) {
+  clockMistake.textContent = clocks.mistake ?? '';
+  for (const field of clockFields) {
+    const wrong = clocks.fields?.includes(field) ?? false;
+    field.setAttribute('aria-invalid', String(wrong));
+    field.setAttribute('aria-describedby', wrong ? 'clock_mistake clock_help' : 'clock_help');
+  }
+}
+
+// --- Reading and converting --------------------------------------------------------------------
+
+// Decodes the whole tune: {frameCount, registers (14 bytes a frame), truncated}, or {frameCount,
+// error} with the program's message for it.
+function decodeTune(mym) {
+  let tune;
+  try {
+    tune = decode(mym);
+  } catch (error) {
+    if (error instanceof TonvertError) {
+      return { frameCount: null, error: error.message };
+    }
+    throw error;
+  }
+  const registers = new Uint8Array(tune.frameCount * registerCount);
+  try {
+    let at = 0;
+    for (const frame of tune) {
+      registers.set(frame, at);
+      at += registerCount;
+    }
+  } catch (error) {
+    if (error instanceof TonvertError) {
+      return { frameCount: tune.frameCount, error: error.message };
+    }
+    throw error;
+  }
+  return { frameCount: tune.frameCount, registers, truncated: tune.truncated };
+}
+
+// Converts one tune with the clocks and puts its link, or the program's message, in its row.
+function convertTune(tune, clocks) {
+  if (tune.url) {
+    URL.revokeObjectURL(tune.url);
+    tune.url = null;
+  }
+  tune.psg = null;
+  tune.error = tune.decoded.error ?? null;
+  const outcome = tune.row.querySelector('.outcome');
+  if (!tune.error && clocks.mistake) {
+    outcome.className = 'outcome waiting';
+    outcome.textContent = 'Not converted: the clocks above are not two positive numbers.';
+  } else {
+    if (!tune.error) {
+      try {
+        tune.psg = convert(tune.mym, clocks.options);
+      } catch (error) {
+        if (!(error instanceof TonvertError)) {
+          throw error;
+        }
+        tune.error = error.message;
+      }
+    }
+    outcome.replaceChildren();
+    if (tune.psg) {
+      tune.url = URL.createObjectURL(new Blob([tune.psg], { type: 'application/octet-stream' }));
+      const link = document.createElement('a');
+      link.href = tune.url;
+      link.download = tune.psgName;
+      link.className = 'button';
+      link.textContent = `Download ${tune.psgName}`;
+      outcome.className = 'outcome';
+      outcome.append(link);
+    } else {
+      outcome.className = 'outcome failed';
+      outcome.textContent = tune.error;
+    }
+  }
+  tune.row.querySelector('.psg-size').textContent = tune.psg ? formatSize(tune.psg.length) : '–';
+}
+
+// The ZIP of every converted tune, under its row's name, when there are two or more.
+function updateZip() {
+  if (zipLink.href) {
+    URL.revokeObjectURL(zipLink.href);
+    zipLink.removeAttribute('href');
+  }
+  const converted = tunes.filter((tune) => tune.psg);
+  zipLine.hidden = converted.length < 2;
+  if (converted.length >= 2) {
+    const entries = Object.fromEntries(converted.map((tune) => [tune.psgName, tune.psg]));
+    zipLink.href = URL.createObjectURL(new Blob([zipSync(entries)], { type: 'application/zip' }));
+    zipLink.download = 'psg-files.zip';
+    zipLink.textContent = `Download all ${converted.length} as ZIP`;
+  }
+  const failed = tunes.filter((tune) => tune.error).length;
+  const counts = [`${converted.length} converted`];
+  if (failed > 0) {
+    counts.push(`${failed} failed`);
+  }
+  const files = tunes.length === 1 ? '1 file' : `${tunes.length} files`;
+  status.textContent = `${files}: ${counts.join(', ')}.`;
+}
+
+// The list is marked busy while any update runs or a clock's typing waits to be taken, so that a
+// screen reader waits for the whole update.
+let updatesRunning = 0;
+let clockTimer = 0;
+function showBusy() {
+  list.setAttribute('aria-busy', String(updatesRunning > 0 || clockTimer !== 0));
+}
+
+async function busy(work) {
+  ++updatesRunning;
+  showBusy();
+  try {
+    await work();
+  } finally {
+    --updatesRunning;
+    showBusy();
+  }
+}
+
+function addFiles(files) {
+  if (files.length === 0) {
+    return;
+  }
+  return busy(async () => {
+    results.hidden = false;
+    const clocks = readClocks();
+    for (const file of files) {
+      const mym = new Uint8Array(await file.arrayBuffer());
+      const tune = { mym, psgName: uniqueName(psgName(file.name)), decoded: decodeTune(mym) };
+      tune.row = makeRow(file.name, tune);
+      tunes.push(tune);
+      list.append(tune.row);
+      convertTune(tune, clocks);
+      drawTune(tune, noteClock(clocks));
+    }
+    updateZip();
+  });
+}
+
+function convertAll() {
+  return busy(async () => {
+    const clocks = readClocks();
+    showClocks(clocks);
+    for (const tune of tunes) {
+      convertTune(tune, clocks);
+      drawTune(tune, noteClock(clocks));
+    }
+    if (tunes.length > 0) {
+      updateZip();
+    }
+  });
+}
+
+// --- Rows --------------------------------------------------------------------------------------
+
+function formatSize(bytes) {
+  if (bytes < 1000) {
+    return `${bytes} B`;
+  }
+  return bytes < 1e6 ? `${(bytes / 1e3).toFixed(1)} kB` : `${(bytes / 1e6).toFixed(2)} MB`;
+}
+
+// m:ss.cc; a frame is exactly two hundredths.
+function formatDuration(frames) {
+  const hundredths = frames * (100 / framesPerSecond);
+  const seconds = Math.floor(hundredths / 100);
+  const rest = String(hundredths % 100).padStart(2, '0');
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}.${rest}`;
+}
+
+function makeRow(fileName, tune) {
+  const row = template.content.firstElementChild.cloneNode(true);
+  const { frameCount, truncated, registers } = tune.decoded;
+  row.querySelector('.name').textContent = fileName;
+  row.querySelector('.frames').textContent = frameCount === null ? '–' : frameCount.toLocaleString('en');
+  row.querySelector('.duration').textContent = frameCount === null ? '–' : formatDuration(frameCount);
+  row.querySelector('.mym-size').textContent = formatSize(tune.mym.length);
+  row.querySelector('.warning').hidden = !truncated;
+  row.querySelector('.picture').hidden = !registers || frameCount === 0;
+  return row;
+}
+
+// --- Pictures ----------------------------------------------------------------------------------
+
+// The MIDI number of the note nearest to each tone period (0 counts as 1, as on the chip).
+function noteTable(clock) {
+  const notes = new Float64Array(4096);
+  for (let period = 0; period < 4096; ++period) {
+    notes[period] = Math.round(69 + 12 * Math.log2(clock / (16 * Math.max(period, 1)) / 440));
+  }
+  return notes;
+}
+
+function noteName(midi) {
+  const names = ['C', 'C♯', 'D', 'D♯', 'E', 'F', 'F♯', 'G', 'G♯', 'A', 'A♯', 'B'];
+  return `${names[midi % 12]}${Math.floor(midi / 12) - 1}`;
+}
+
+function noteClock(clocks) {
+  return clocks.options?.freqFrom ?? defaultClock;
+}
+
+// What each channel does in each frame: the note it plays (or -1 where its tone is off or
+// silent), its loudness 0..15 (16 for the envelope), and whether it uses noise and the envelope.
+function channelUse(registers, frameCount, clock) {
+  const notes = noteTable(clock);
+  const use = channelNames.map(() => ({
+    note: new Int16Array(frameCount),
+    level: new Uint8Array(frameCount),
+    noise: new Uint8Array(frameCount),
+    envelope: new Uint8Array(frameCount),
+  }));
+  for (let f = 0, at = 0; f < frameCount; ++f, at += registerCount) {
+    const mixer = registers[at + 7];
+    for (let c = 0; c < 3; ++c) {
+      const amplitude = registers[at + 8 + c];
+      const envelope = (amplitude & 0x10) !== 0;
+      const level = envelope ? 16 : amplitude & 0x0f;
+      const toneOn = (mixer & (1 << c)) === 0;
+      const noiseOn = (mixer & (8 << c)) === 0;
+      const channel = use[c];
+      const period = registers[at + 2 * c] | ((registers[at + 2 * c + 1] & 0x0f) << 8);
+      channel.note[f] = toneOn && level > 0 ? notes[period] : -1;
+      channel.level[f] = level;
+      channel.noise[f] = noiseOn && level > 0 ? 1 : 0;
+      channel.envelope[f] = envelope ? 1 : 0;
+    }
+  }
+  return use;
+}
+
+function hexColor(text) {
+  const hex = text.trim().replace('#', '');
+  return [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16));
+}
+
+function timeLabel(seconds) {
+  return `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, '0')}`;
+}
+
+// Says in words what the picture shows, channel by channel.
+function describe(use, frameCount, lowest, highest) {
+  const parts = use.map((channel, c) => {
+    let low = Infinity;
+    let high = -Infinity;
+    let noise = false;
+    let envelope = false;
+    for (let f = 0; f < frameCount; ++f) {
+      const note = channel.note[f];
+      if (note >= lowest && note <= highest) {
+        low = Math.min(low, note);
+        high = Math.max(high, note);
+      }
+      noise ||= channel.noise[f] === 1;
+      envelope ||= channel.envelope[f] === 1;
+    }
+    const uses = [noise && 'noise', envelope && 'the envelope'].filter(Boolean).join(' and ');
+    const notes = low <= high ? `notes from ${noteName(low)} to ${noteName(high)}` : 'no notes';
+    return `channel ${channelNames[c]}: ${notes}${uses ? `, with ${uses}` : ''}`;
+  });
+  return `The tune's notes over ${formatDuration(frameCount)}; ${parts.join('; ')}.`;
+}
+
+// Draws the tune as a piano roll: time left to right, one row a semitone, each channel in its own
+// colour, stronger where louder; below, a lane each for noise and the envelope, a thin line a
+// channel. A column of the canvas stands for as many frames as fall on it, each note at the
+// loudest it was played in them.
+function drawTune(tune, clock) {
+  const { registers, frameCount } = tune.decoded;
+  const canvas = tune.row.querySelector('canvas');
+  if (!registers || frameCount === 0) {
+    return;
+  }
+  if (!tune.use || tune.useClock !== clock) {
+    tune.use = channelUse(registers, frameCount, clock);
+    tune.useClock = clock;
+  }
+  const use = tune.use;
+
+  const style = getComputedStyle(canvas);
+  const colors = channelNames.map((name) => hexColor(style.getPropertyValue(`--channel-${name.toLowerCase()}`)));
+  const background = hexColor(style.getPropertyValue('--plot-background'));
+  const ink = style.getPropertyValue('--plot-ink').trim();
+  const grid = style.getPropertyValue('--plot-grid').trim();
+
+  const scale = window.devicePixelRatio || 1;
+  const cssWidth = canvas.clientWidth;
+  const cssHeight = canvas.clientHeight;
+  if (cssWidth === 0) {
+    return;
+  }
+  canvas.width = Math.round(cssWidth * scale);
+  canvas.height = Math.round(cssHeight * scale);
+  const context = canvas.getContext('2d');
+  context.setTransform(scale, 0, 0, scale, 0, 0);
+
+  // The layout, in CSS pixels: note names left of the roll, the two lanes and the time below it.
+  const gutter = 34;
+  const laneHeight = 11;
+  const axisHeight = 15;
+  const top = 4;
+  const rollHeight = cssHeight - top - 2 * (laneHeight + 3) - axisHeight;
+  const plotWidth = cssWidth - gutter - 4;
+
+  // The notes' range: the lowest to the highest played, within the 11 octaves from C0, with a
+  // little room and two octaves at least.
+  let lowest = Infinity;
+  let highest = -Infinity;
+  for (const channel of use) {
+    for (const note of channel.note) {
+      if (note >= 12 && note < 144) {
+        lowest = Math.min(lowest, note);
+        highest = Math.max(highest, note);
+      }
+    }
+  }
+  if (lowest > highest) {
+    lowest = 48;
+    highest = 72;
+  }
+  lowest -= 2;
+  highest += 2;
+  if (highest - lowest < 24) {
+    const grow = 24 - (highest - lowest);
+    lowest -= Math.floor(grow / 2);
+    highest += Math.ceil(grow / 2);
+  }
+  const rows = highest - lowest + 1;
+
+  context.fillStyle = `rgb(${background.join(' ')})`;
+  context.fillRect(0, 0, cssWidth, cssHeight);
+
+  // The roll, in device pixels: the loudest level of each channel's each note in each column.
+  const columns = Math.max(1, Math.round(plotWidth * scale));
+  const pixelRows = Math.max(1, Math.round(rollHeight * scale));
+  const levels = use.map(() => new Uint8Array(columns * rows));
+  const lanes = use.map(() => ({ noise: new Uint8Array(columns), envelope: new Uint8Array(columns) }));
+  for (let c = 0; c < 3; ++c) {
+    const channel = use[c];
+    const level = levels[c];
+    for (let f = 0; f < frameCount; ++f) {
+      const first = Math.floor((f * columns) / frameCount);
+      const last = Math.max(first, Math.floor(((f + 1) * columns) / frameCount) - 1);
+      const note = channel.note[f];
+      for (let x = first; x <= last; ++x) {
+        if (note >= lowest && note <= highest) {
+          const cell = x * rows + (highest - note);
+          level[cell] = Math.max(level[cell], channel.level[f]);
+        }
+        lanes[c].noise[x] |= channel.noise[f];
+        lanes[c].envelope[x] |= channel.envelope[f];
+      }
+    }
+  }
+  const image = context.createImageData(columns, pixelRows);
+  const pixels = image.data;
+  for (let y = 0; y < pixelRows; ++y) {
+    const row = Math.floor((y * rows) / pixelRows);
+    for (let x = 0; x < columns; ++x) {
+      let [r, g, b] = background;
+      const cell = x * rows + row;
+      for (let c = 0; c < 3; ++c) {
+        const level = levels[c][cell];
+        if (level > 0) {
+          const alpha = level === 16 ? 1 : 0.3 + (0.7 * level) / 15;
+          r += (colors[c][0] - r) * alpha;
+          g += (colors[c][1] - g) * alpha;
+          b += (colors[c][2] - b) * alpha;
+        }
+      }
+      const at = (y * columns + x) * 4;
+      pixels[at] = r;
+      pixels[at + 1] = g;
+      pixels[at + 2] = b;
+      pixels[at + 3] = 255;
+    }
+  }
+  context.putImageData(image, Math.round(gutter * scale), Math.round(top * scale));
+
+  // A line at every C, named where there is room.
+  context.font = `10px system-ui, sans-serif`;
+  context.textBaseline = 'middle';
+  context.textAlign = 'right';
+  const rowHeight = rollHeight / rows;
+  const octaveStep = rowHeight * 12 >= 12 ? 12 : 24;
+  for (let note = Math.ceil(lowest / 12) * 12; note <= highest; note += 12) {
+    const y = top + (highest - note + 0.5) * rowHeight;
+    context.fillStyle = grid;
+    context.fillRect(gutter, y, plotWidth, 1 / scale);
+    if (note % octaveStep === 0) {
+      context.fillStyle = ink;
+      context.fillText(noteName(note), gutter - 4, y);
+    }
+  }
+
+  // The lanes: a line a channel where it uses noise, or the envelope, at some frame of a column.
+  const laneTops = [top + rollHeight + 3, top + rollHeight + laneHeight + 6];
+  ['noise', 'envelope'].forEach((kind, lane) => {
+    context.fillStyle = ink;
+    context.fillText(kind === 'noise' ? 'noise' : 'env.', gutter - 4, laneTops[lane] + laneHeight / 2);
+    context.fillStyle = grid;
+    context.fillRect(gutter, laneTops[lane], plotWidth, laneHeight);
+    for (let c = 0; c < 3; ++c) {
+      context.fillStyle = `rgb(${colors[c].join(' ')})`;
+      const marks = lanes[c][kind];
+      const y = laneTops[lane] + 1 + c * 3;
+      for (let x = 0; x < columns; ++x) {
+        let end = x;
+        while (end < columns && marks[end]) {
+          ++end;
+        }
+        if (end > x) {
+          context.fillRect(gutter + x / scale, y, (end - x) / scale, 3);
+          x = end;
+        }
+      }
+    }
+  });
+
+  // The time axis: ticks a round number of seconds apart, 60 pixels at least.
+  const seconds = frameCount / framesPerSecond;
+  const step = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600].find((s) => (s / seconds) * plotWidth >= 60) ?? 600;
+  context.textBaseline = 'bottom';
+  context.textAlign = 'center';
+  context.fillStyle = ink;
+  for (let t = 0; t <= seconds; t += step) {
+    const x = gutter + (t / seconds) * plotWidth;
+    context.fillRect(x, cssHeight - axisHeight, 1 / scale, 3);
+    context.textAlign = t === 0 ? 'left' : 'center';
+    if (x + 12 < gutter + plotWidth) {
+      context.fillText(timeLabel(t), x, cssHeight);
+    }
+  }
+
+  canvas.setAttribute('aria-label', describe(use, frameCount, lowest, highest));
+  tune.row.querySelector('.note-clock').textContent = clock.toLocaleString('en');
+}
+
+function redrawAll() {
+  const clock = noteClock(readClocks());
+  for (const tune of tunes) {
+    drawTune(tune, clock);
+  }
+}
+
+// --- Events ------------------------------------------------------------------------------------
+
+fileInput.addEventListener('change', async () => {
+  await addFiles([...fileInput.files]);
+  // The same files may be chosen again.
+  fileInput.value = '';
+});
+
+// Files dropped anywhere on the page; the page shows it will take them while they are dragged.
+let dragDepth = 0;
+document.addEventListener('dragenter', (event) => {
+  if (event.dataTransfer?.types.includes('Files')) {
+    ++dragDepth;
+    document.body.classList.add('dragging');
+  }
+});
+document.addEventListener('dragleave', () => {
+  dragDepth = Math.max(0, dragDepth - 1);
+  if (dragDepth === 0) {
+    document.body.classList.remove('dragging');
+  }
+});
+document.addEventListener('dragover', (event) => {
+  if (event.dataTransfer?.types.includes('Files')) {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  }
+});
+document.addEventListener('drop', (event) => {
+  dragDepth = 0;
+  document.body.classList.remove('dragging');
+  if (event.dataTransfer?.files.length) {
+    event.preventDefault();
+    addFiles([...event.dataTransfer.files]);
+  }
+});
+
+// Typing a clock converts again once the typing pauses; Enter converts at once.
+function takeClocks() {
+  clearTimeout(clockTimer);
+  clockTimer = 0;
+  convertAll();
+}
+for (const field of clockFields) {
+  field.addEventListener('input', () => {
+    clearTimeout(clockTimer);
+    clockTimer = setTimeout(takeClocks, 300);
+    showBusy();
+  });
+}
+form.addEventListener('submit', (event) => {
+  event.preventDefault();
+  takeClocks();
+});
+
+document.getElementById('clear').addEventListener('click', () => {
+  for (const tune of tunes) {
+    if (tune.url) {
+      URL.revokeObjectURL(tune.url);
+    }
+  }
+  tunes.length = 0;
+  list.replaceChildren();
+  updateZip();
+  results.hidden = true;
+  fileInput.focus();
+});
+
+// Pictures follow the page's width and the system's light or dark setting.
+let lastWidth = list.clientWidth;
+new ResizeObserver(() => {
+  if (list.clientWidth !== lastWidth) {
+    lastWidth = list.clientWidth;
+    requestAnimationFrame(redrawAll);
+  }
+}).observe(list);
+matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redrawAll);
+
+showClocks(readClocks());

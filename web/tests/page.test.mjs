@@ -1,0 +1,420 @@
+// The page in Debian's Chromium, headless, driven by puppeteer-core: what each row and link gives
+// against the native program's output, the ZIP, the failures' messages, the clocks' mistakes, the
+// keyboard, axe's findings, and what the page asks for over the network. Screenshots of it are
+// left for a person to look at. The build hands the test its places:
+//   TONVERT_WEB_ROOT    the built page, served from 127.0.0.1
+//   TONVERT_PROGRAM     the native tonvert program
+//   TONVERT_MAKE_TUNES  make_page_tunes, which writes the tunes
+//   TONVERT_PAGE_TOOLS  the folder whose node_modules hold puppeteer-core, axe-core and fflate
+//   TONVERT_SCREENSHOTS the folder the screenshots go to
+//   CHROMIUM            the browser, /usr/bin/chromium unless given
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.env.TONVERT_PAGE_TOOLS, 'package.json'));
+const puppeteer = require('puppeteer-core');
+const { unzipSync } = require('fflate');
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const webRoot = process.env.TONVERT_WEB_ROOT;
+const program = process.env.TONVERT_PROGRAM;
+const screenshots = process.env.TONVERT_SCREENSHOTS;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tonvert-page-'));
+const tunes = path.join(scratch, 'tunes');
+const downloads = path.join(scratch, 'downloads');
+
+// What the program writes for the file, with the clocks or without.
+function programOutput(file, clocks = []) {
+  const out = path.join(scratch, 'expected.psg');
+  execFileSync(program, [path.join(tunes, file), out, ...clocks.map(String)]);
+  return fs.readFileSync(out);
+}
+
+// A size as a row shows it.
+function sizeText(bytes) {
+  if (bytes < 1000) {
+    return `${bytes} B`;
+  }
+  return bytes < 1e6 ? `${(bytes / 1e3).toFixed(1)} kB` : `${(bytes / 1e6).toFixed(2)} MB`;
+}
+
+// --- The server: the built page, from 127.0.0.1 alone, every request remembered ----------------
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
+};
+const served = [];
+const server = createServer((request, response) => {
+  served.push(request.url);
+  const url = new URL(request.url, 'http://127.0.0.1');
+  const file = path.join(webRoot, path.normalize(decodeURIComponent(url.pathname)).replace(/\/$/, '/index.html'));
+  if (!file.startsWith(webRoot + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+  response.end(fs.readFileSync(file));
+});
+
+let browser;
+let origin;
+
+before(async () => {
+  fs.mkdirSync(tunes);
+  fs.mkdirSync(downloads);
+  execFileSync(process.env.TONVERT_MAKE_TUNES, [tunes]);
+  // A file shorter than the 2-byte header, and copies under names that make the same PSG name or
+  // have no extension at all.
+  fs.writeFileSync(path.join(tunes, 'one-byte.mym'), Uint8Array.of(0x10));
+  fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'typical.MYM.bak'));
+  fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'Typical.data'));
+  fs.copyFileSync(path.join(tunes, 'random.mym'), path.join(tunes, 'random'));
+
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+    userDataDir: path.join(scratch, 'profile'),
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// --- Driving the page ---------------------------------------------------------------------------
+
+// A new tab on the page at this size, recording what would show a fault: console errors, uncaught
+// exceptions, and requests to anywhere but the page's own origin.
+async function openPage(width, height) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  const problems = { console: [], requests: [] };
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      problems.console.push(message.text());
+    }
+  });
+  page.on('pageerror', (error) => problems.console.push(error.message));
+  page.on('request', (request) => {
+    if (new URL(request.url()).origin !== origin) {
+      problems.requests.push(request.url());
+    }
+  });
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {
+    behavior: 'allow', downloadPath: downloads, eventsEnabled: true,
+  });
+  page.setDefaultTimeout(10000);
+  await page.goto(`${origin}/`, { waitUntil: 'load' });
+  // The script has run once it has marked the clock fields as valid or not.
+  await page.waitForSelector('#freq_from[aria-invalid]').catch((error) => {
+    throw new Error(`the page's script did not run: ${error.message}; ${problems.console.join('; ')}`);
+  });
+  return { page, session, problems };
+}
+
+// Closes the tab after checking what it recorded and what axe finds in the page as it is now.
+async function closePage({ page, problems }) {
+  await page.evaluate(axeSource);
+  const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
+  assert.deepEqual(problems.console, []);
+  assert.deepEqual(problems.requests, []);
+  await page.close();
+}
+
+// Waits until the list has taken every change made so far.
+async function settled(page) {
+  await page.waitForSelector('#tunes[aria-busy="false"]');
+}
+
+async function chooseFiles(page, names) {
+  const input = await page.$('#files');
+  await input.uploadFile(...names.map((name) => path.join(tunes, name)));
+  await page.waitForFunction((count) => document.querySelectorAll('#tunes > li').length >= count,
+                             {}, names.length);
+  await settled(page);
+}
+
+// What each row shows, in order.
+function rows(page) {
+  return page.$$eval('#tunes > li', (items) => items.map((item) => {
+    const text = (selector) => item.querySelector(selector).textContent.trim();
+    const link = item.querySelector('.outcome a[download]');
+    const canvas = item.querySelector('.picture:not([hidden]) canvas');
+    return {
+      name: text('.name'),
+      frames: text('.frames'),
+      duration: text('.duration'),
+      mym: text('.mym-size'),
+      psg: text('.psg-size'),
+      download: link?.getAttribute('download') ?? null,
+      blob: link ? link.href.startsWith('blob:') : null,
+      message: link ? null : text('.outcome'),
+      warning: item.querySelector('.warning').hidden ? null : text('.warning'),
+      picture: canvas?.getAttribute('aria-label') ?? null,
+    };
+  }));
+}
+
+// Downloads what the link at `selector` holds, as a person would: focused, then Enter. Returns the
+// name the browser saved it under and its bytes.
+async function download({ page, session }, selector) {
+  const done = new Promise((resolve, reject) => {
+    let name;
+    const begin = (event) => {
+      name = event.suggestedFilename;
+    };
+    const progress = (event) => {
+      if (event.state === 'completed' || event.state === 'canceled') {
+        session.off('Browser.downloadWillBegin', begin);
+        session.off('Browser.downloadProgress', progress);
+        event.state === 'completed' ? resolve(name) : reject(new Error(`${selector}: download canceled`));
+      }
+    };
+    session.on('Browser.downloadWillBegin', begin);
+    session.on('Browser.downloadProgress', progress);
+  });
+  await page.focus(selector);
+  await page.keyboard.press('Enter');
+  const name = await done;
+  const file = path.join(downloads, name);
+  const bytes = fs.readFileSync(file);
+  fs.rmSync(file);
+  return { name, bytes };
+}
+
+// Types into a field as a person would, replacing what it held.
+async function typeInto(page, name, text) {
+  await page.click(`input[name="${name}"]`, { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  if (text !== '') {
+    await page.keyboard.type(text);
+  }
+}
+
+async function setClocks(page, from, to) {
+  await typeInto(page, 'freq_from', from);
+  await typeInto(page, 'freq_to', to);
+  await settled(page);
+}
+
+// How many pixels of the canvas differ from its corner's, which is background.
+function paintedPixels(page, index) {
+  return page.$$eval('#tunes canvas', (canvases, i) => {
+    const canvas = canvases[i];
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let painted = 0;
+    for (let at = 0; at < data.length; at += 4) {
+      painted += data[at] !== data[0] || data[at + 1] !== data[1] || data[at + 2] !== data[2] ? 1 : 0;
+    }
+    return painted;
+  }, index);
+}
+
+// --- The tests ----------------------------------------------------------------------------------
+
+describe('the page', () => {
+  const files = ['example.mym', 'typical.mym', 'cut.mym', 'random', 'corrupt.mym', 'one-byte.mym',
+                 'typical.MYM.bak', 'Typical.data'];
+
+  test('gives each file a row, a picture and a link to the program\'s bytes, and all in one ZIP', async () => {
+    const tab = await openPage(1280, 800);
+    await chooseFiles(tab.page, files);
+    const shown = await rows(tab.page);
+    const size = (file) => fs.statSync(path.join(tunes, file)).size;
+    // Name, frames, duration, the PSG's name, or the failure's message.
+    const expected = [
+      ['example.mym', '1,200', '0:24.00', 'example.psg', null],
+      ['typical.mym', '3,000', '1:00.00', 'typical.psg', null],
+      ['cut.mym', '3,000', '1:00.00', 'cut.psg', null],
+      ['random', '2,000', '0:40.00', 'random.psg', null],
+      ['corrupt.mym', '1', '0:00.02', null, 'Corrupt source file.'],
+      ['one-byte.mym', '–', '–', null, 'File read error.'],
+      // The same name twice more, once in other letters: unique names, as Windows sees them.
+      ['typical.MYM.bak', '3,000', '1:00.00', 'typical.MYM.psg', null],
+      ['Typical.data', '3,000', '1:00.00', 'Typical (2).psg', null],
+    ];
+    assert.deepEqual(shown.map((row) => [row.name, row.frames, row.duration, row.download, row.message]),
+                     expected);
+    assert.deepEqual(shown.map((row) => row.mym), files.map((file) => sizeText(size(file))));
+    assert.ok(shown.every((row) => row.blob !== false));
+
+    // Only the cut file is truncated, and it says so.
+    assert.deepEqual(shown.map((row) => row.warning !== null), files.map((file) => file === 'cut.mym'));
+    assert.match(shown[2].warning, /ends before its tune does/);
+
+    // Every converted tune has its picture, with its text; the failures have none.
+    assert.deepEqual(shown.map((row) => row.picture !== null), expected.map((row) => row[4] === null));
+    assert.match(shown[0].picture, /^The tune's notes over 0:24\.00; channel A: notes from \S+ to \S+/);
+    for (const index of [0, 1, 2, 3]) {
+      assert.ok(await paintedPixels(tab.page, index) > 1000, `the picture of ${files[index]} is drawn`);
+    }
+
+    // The bytes behind each link are the program's, under the link's name.
+    const links = await tab.page.$$('#tunes .outcome a[download]');
+    const converted = expected.map((row, i) => [files[i], row[3]]).filter(([, name]) => name);
+    assert.equal(links.length, converted.length);
+    const zipExpected = {};
+    for (const [file, name] of converted) {
+      const saved = await download(tab, `#tunes > li:nth-child(${files.indexOf(file) + 1}) .outcome a`);
+      assert.equal(saved.name, name);
+      assert.ok(saved.bytes.equals(programOutput(file)), `${file}: the program's bytes`);
+      zipExpected[name] = saved.bytes;
+      assert.equal(shown[files.indexOf(file)].psg, sizeText(saved.bytes.length));
+    }
+    assert.deepEqual(shown.filter((row) => row.message).map((row) => row.psg), ['–', '–']);
+
+    // The ZIP holds every PSG under its row's name.
+    assert.equal(await tab.page.$eval('#status', (s) => s.textContent), '8 files: 6 converted, 2 failed.');
+    const zip = await download(tab, '#zip');
+    assert.match(zip.name, /\.zip$/);
+    const entries = unzipSync(new Uint8Array(zip.bytes));
+    assert.deepEqual(Object.keys(entries).sort(), Object.keys(zipExpected).sort());
+    for (const [name, bytes] of Object.entries(zipExpected)) {
+      assert.ok(Buffer.from(entries[name]).equals(bytes), `${name} in the ZIP`);
+    }
+
+    await tab.page.screenshot({ path: path.join(screenshots, 'page-1280x800.png') });
+    await closePage(tab);
+  });
+
+  test('converts again when the clocks change, and takes nothing but two positive numbers', async () => {
+    const tab = await openPage(1280, 800);
+    await chooseFiles(tab.page, ['example.mym', 'random']);
+    const bytesOf = async (index) =>
+      (await download(tab, `#tunes > li:nth-child(${index + 1}) .outcome a`)).bytes;
+
+    for (const [from, to] of [['1773400', '2000000'], ['2e6', '1000000'], ['1000000.5', '.75']]) {
+      await setClocks(tab.page, from, to);
+      assert.equal(await tab.page.$eval('#clock_mistake', (p) => p.textContent), '');
+      assert.ok((await bytesOf(0)).equals(programOutput('example.mym', [from, to])), `${from} ${to}`);
+      assert.ok((await bytesOf(1)).equals(programOutput('random', [from, to])), `${from} ${to}`);
+    }
+
+    // A mistake names the field and converts nothing: no link is left, nor the ZIP.
+    const wrongNumber = (chip) => `The clock of ${chip} must be a positive number of Hz.`;
+    const missing = (chip) => `Give the clock of ${chip} too, or leave both empty.`;
+    const mistakes = [
+      // from, to, the mistake, which fields are marked
+      ['abc', '2000000', wrongNumber("the tune's chip"), [true, false]],
+      ['1773400', '', missing("the player's chip"), [false, true]],
+      ['', '1773400', missing("the tune's chip"), [true, false]],
+      ['0', '-5', `${wrongNumber("the tune's chip")} ${wrongNumber("the player's chip")}`, [true, true]],
+      ['1e999', '2000000', wrongNumber("the tune's chip"), [true, false]],
+      ['1773400Hz', '0x10', `${wrongNumber("the tune's chip")} ${wrongNumber("the player's chip")}`, [true, true]],
+    ];
+    for (const [from, to, mistake, marked] of mistakes) {
+      await setClocks(tab.page, from, to);
+      const state = await tab.page.evaluate(() => ({
+        mistake: document.getElementById('clock_mistake').textContent,
+        marked: ['freq_from', 'freq_to'].map((id) => document.getElementById(id).getAttribute('aria-invalid') === 'true'),
+        described: ['freq_from', 'freq_to'].map((id) => document.getElementById(id).getAttribute('aria-describedby')),
+        links: document.querySelectorAll('#tunes a[download]').length,
+        zip: !document.getElementById('zip_line').hidden,
+      }));
+      assert.deepEqual(state, {
+        mistake,
+        marked,
+        described: marked.map((m) => (m ? 'clock_mistake clock_help' : 'clock_help')),
+        links: 0,
+        zip: false,
+      }, `${from} ${to}`);
+    }
+    await tab.page.screenshot({ path: path.join(screenshots, 'page-clock-mistake.png') });
+
+    // Both empty: the tune as it is.
+    await setClocks(tab.page, '', '');
+    assert.ok((await bytesOf(0)).equals(programOutput('example.mym')));
+    assert.ok(await tab.page.$eval('#zip_line', (p) => !p.hidden));
+    await closePage(tab);
+  });
+
+  test('works by keyboard alone, takes dropped files and fits a phone', async () => {
+    const tab = await openPage(390, 844);
+    // Tab reaches the file picker, both clocks, and after files came, every link and the button.
+    const bytes = fs.readFileSync(path.join(tunes, 'typical.mym')).toString('base64');
+    await tab.page.evaluate((base64) => {
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([data], 'dropped.mym'));
+      transfer.items.add(new File([data], 'dropped again.mym'));
+      const target = document.querySelector('header');
+      target.dispatchEvent(new DragEvent('dragenter', { dataTransfer: transfer, bubbles: true }));
+      target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, bytes);
+    await tab.page.waitForFunction(() => document.querySelectorAll('#tunes a[download$=".psg"]').length === 2);
+    await settled(tab.page);
+    assert.deepEqual((await rows(tab.page)).map((row) => row.download), ['dropped.psg', 'dropped again.psg']);
+
+    const reached = [];
+    await tab.page.evaluate(() => document.activeElement?.blur());
+    for (let i = 0; i < 8; ++i) {
+      await tab.page.keyboard.press('Tab');
+      reached.push(await tab.page.evaluate(() => {
+        const element = document.activeElement;
+        return element.id || element.getAttribute('download') || element.tagName;
+      }));
+    }
+    assert.deepEqual(reached.slice(0, 7),
+                     ['files', 'freq_from', 'freq_to', 'zip', 'clear', 'dropped.psg', 'dropped again.psg']);
+
+    // The page is no wider than the phone.
+    assert.equal(await tab.page.evaluate(() => document.documentElement.scrollWidth), 390);
+    const saved = await download(tab, '#tunes > li:nth-child(2) .outcome a');
+    assert.ok(saved.bytes.equals(programOutput('typical.mym')));
+    await tab.page.screenshot({ path: path.join(screenshots, 'page-390x844.png') });
+    await tab.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    await tab.page.screenshot({ path: path.join(screenshots, 'page-390x844-dark.png') });
+    await closePage(tab);
+  });
+
+  test('converts and draws the largest tune there is', async (t) => {
+    const tab = await openPage(1280, 800);
+    // From the file's choice to the list's update done, timed in the page.
+    await tab.page.evaluate(() => {
+      document.getElementById('files').addEventListener('change', () => {
+        window.started = performance.now();
+      }, { once: true });
+      new MutationObserver((changes, observer) => {
+        if (document.getElementById('tunes').getAttribute('aria-busy') === 'false') {
+          window.took = performance.now() - window.started;
+          observer.disconnect();
+        }
+      }).observe(document.getElementById('tunes'), { attributes: true, attributeFilter: ['aria-busy'] });
+    });
+    await chooseFiles(tab.page, ['worst.mym']);
+    const took = await tab.page.evaluate(() => window.took);
+    t.diagnostic(`the worst case (65535 frames) converted and drawn in ${took.toFixed(0)} ms`);
+    const [row] = await rows(tab.page);
+    assert.equal(row.frames, '65,535');
+    assert.equal(row.duration, '21:50.70');
+    assert.match(row.picture, /channel C: notes from/);
+    assert.ok(await paintedPixels(tab.page, 0) > 10000);
+    const saved = await download(tab, '#tunes .outcome a');
+    assert.ok(saved.bytes.equals(programOutput('worst.mym')));
+    await closePage(tab);
+  });
+});
