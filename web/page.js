@@ -342,49 +342,9 @@ function describe(use, frameCount, lowest, highest) {
   return `The tune's notes over ${formatDuration(frameCount)}; ${parts.join('; ')}.`;
 }
 
-// Draws the tune as a piano roll: time left to right, one row a semitone, each channel in its own
-// colour, stronger where louder; below, a lane each for noise and the envelope, a thin line a
-// channel. A column of the canvas stands for as many frames as fall on it, each note at the
-// loudest it was played in them.
-function drawTune(tune, clock) {
-  const { registers, frameCount } = tune.decoded;
-  const canvas = tune.row.querySelector('canvas');
-  if (!registers || frameCount === 0) {
-    return;
-  }
-  if (!tune.use || tune.useClock !== clock) {
-    tune.use = channelUse(registers, frameCount, clock);
-    tune.useClock = clock;
-  }
-  const use = tune.use;
-
-  const style = getComputedStyle(canvas);
-  const colors = channelNames.map((name) => hexColor(style.getPropertyValue(`--channel-${name.toLowerCase()}`)));
-  const background = hexColor(style.getPropertyValue('--plot-background'));
-  const ink = style.getPropertyValue('--plot-ink').trim();
-  const grid = style.getPropertyValue('--plot-grid').trim();
-
-  const scale = window.devicePixelRatio || 1;
-  const cssWidth = canvas.clientWidth;
-  const cssHeight = canvas.clientHeight;
-  if (cssWidth === 0) {
-    return;
-  }
-  canvas.width = Math.round(cssWidth * scale);
-  canvas.height = Math.round(cssHeight * scale);
-  const context = canvas.getContext('2d');
-  context.setTransform(scale, 0, 0, scale, 0, 0);
-
-  // The layout, in CSS pixels: note names left of the roll, the two lanes and the time below it.
-  const gutter = 34;
-  const laneHeight = 11;
-  const axisHeight = 15;
-  const top = 4;
-  const rollHeight = cssHeight - top - 2 * (laneHeight + 3) - axisHeight;
-  const plotWidth = cssWidth - gutter - 4;
-
-  // The notes' range: the lowest to the highest played, within the 11 octaves from C0, with a
-  // little room and two octaves at least.
+// The notes to show: from the lowest to the highest played within the 11 octaves from C0, with a
+// little room, and two octaves at least.
+function noteRange(use) {
   let lowest = Infinity;
   let highest = -Infinity;
   for (const channel of use) {
@@ -396,29 +356,68 @@ function drawTune(tune, clock) {
     }
   }
   if (lowest > highest) {
-    lowest = 48;
-    highest = 72;
+    [lowest, highest] = [48, 72];
   }
-  lowest -= 2;
-  highest += 2;
-  if (highest - lowest < 24) {
-    const grow = 24 - (highest - lowest);
-    lowest -= Math.floor(grow / 2);
-    highest += Math.ceil(grow / 2);
+  const room = Math.max(2, Math.ceil((24 - (highest - lowest)) / 2));
+  return { lowest: lowest - room, highest: highest + room };
+}
+
+// Ticks a round number of seconds apart, `spacing` pixels at least.
+function timeStep(seconds, width, spacing) {
+  return [1, 2, 5, 10, 15, 30, 60, 120, 300, 600].find((step) => (step / seconds) * width >= spacing) ?? 600;
+}
+
+// The layout of a picture, in CSS pixels: the note names left of the roll, and below it a lane for
+// noise, one for the envelope, and the time.
+const gutter = 34;
+const top = 4;
+const laneHeight = 11;
+const laneGap = 3;
+const axisHeight = 15;
+
+// Draws the tune as a piano roll: time left to right, one row a semitone, each channel in its own
+// colour, stronger where louder; below it, a lane each for noise and the envelope, a thin line a
+// channel. A column of pixels stands for the frames that fall on it, each note at the loudest it
+// was played in them.
+function drawTune(tune, clock) {
+  const { registers, frameCount } = tune.decoded;
+  const canvas = tune.row.querySelector('canvas');
+  if (!registers || frameCount === 0 || canvas.clientWidth === 0) {
+    return;
   }
+  if (tune.useClock !== clock) {
+    tune.use = channelUse(registers, frameCount, clock);
+    tune.useClock = clock;
+  }
+  const use = tune.use;
+
+  const style = getComputedStyle(canvas);
+  const colors = channelNames.map((name) => hexColor(style.getPropertyValue(`--channel-${name.toLowerCase()}`)));
+  const background = hexColor(style.getPropertyValue('--plot-background'));
+  const grid = hexColor(style.getPropertyValue('--plot-grid'));
+  const ink = style.getPropertyValue('--plot-ink').trim();
+
+  const scale = window.devicePixelRatio || 1;
+  const width = canvas.clientWidth;
+  const height = canvas.clientHeight;
+  canvas.width = Math.round(width * scale);
+  canvas.height = Math.round(height * scale);
+  const context = canvas.getContext('2d');
+  context.setTransform(scale, 0, 0, scale, 0, 0);
+  const rollHeight = height - top - 2 * (laneHeight + laneGap) - axisHeight;
+  const plotWidth = width - gutter - 4;
+  const seconds = frameCount / framesPerSecond;
+  const step = timeStep(seconds, plotWidth, 60);
+
+  // The roll, in device pixels: each channel's loudest level for each note in each column, and
+  // where each uses noise and the envelope.
+  const { lowest, highest } = noteRange(use);
   const rows = highest - lowest + 1;
-
-  context.fillStyle = `rgb(${background.join(' ')})`;
-  context.fillRect(0, 0, cssWidth, cssHeight);
-
-  // The roll, in device pixels: the loudest level of each channel's each note in each column.
   const columns = Math.max(1, Math.round(plotWidth * scale));
   const pixelRows = Math.max(1, Math.round(rollHeight * scale));
   const levels = use.map(() => new Uint8Array(columns * rows));
   const lanes = use.map(() => ({ noise: new Uint8Array(columns), envelope: new Uint8Array(columns) }));
-  for (let c = 0; c < 3; ++c) {
-    const channel = use[c];
-    const level = levels[c];
+  use.forEach((channel, c) => {
     for (let f = 0; f < frameCount; ++f) {
       const first = Math.floor((f * columns) / frameCount);
       const last = Math.max(first, Math.floor(((f + 1) * columns) / frameCount) - 1);
@@ -426,19 +425,27 @@ function drawTune(tune, clock) {
       for (let x = first; x <= last; ++x) {
         if (note >= lowest && note <= highest) {
           const cell = x * rows + (highest - note);
-          level[cell] = Math.max(level[cell], channel.level[f]);
+          levels[c][cell] = Math.max(levels[c][cell], channel.level[f]);
         }
         lanes[c].noise[x] |= channel.noise[f];
         lanes[c].envelope[x] |= channel.envelope[f];
       }
     }
+  });
+
+  // Behind the notes, a line under every C and at every tick of the time.
+  const lineColumns = new Uint8Array(columns);
+  for (let t = step; t < seconds; t += step) {
+    lineColumns[Math.floor((t / seconds) * columns)] = 1;
   }
   const image = context.createImageData(columns, pixelRows);
   const pixels = image.data;
   for (let y = 0; y < pixelRows; ++y) {
     const row = Math.floor((y * rows) / pixelRows);
+    const nextRow = Math.floor(((y + 1) * rows) / pixelRows);
+    const underC = nextRow !== row && (highest - row) % 12 === 0;
     for (let x = 0; x < columns; ++x) {
-      let [r, g, b] = background;
+      let [r, g, b] = underC || lineColumns[x] ? grid : background;
       const cell = x * rows + row;
       for (let c = 0; c < 3; ++c) {
         const level = levels[c][cell];
@@ -456,60 +463,51 @@ function drawTune(tune, clock) {
       pixels[at + 3] = 255;
     }
   }
+  context.fillStyle = `rgb(${background.join(' ')})`;
+  context.fillRect(0, 0, width, height);
   context.putImageData(image, Math.round(gutter * scale), Math.round(top * scale));
 
-  // A line at every C, named where there is room.
-  context.font = `10px system-ui, sans-serif`;
+  // The names of the Cs, every other one where the octaves are narrow.
+  context.font = '10px system-ui, sans-serif';
+  context.fillStyle = ink;
   context.textBaseline = 'middle';
   context.textAlign = 'right';
   const rowHeight = rollHeight / rows;
-  const octaveStep = rowHeight * 12 >= 12 ? 12 : 24;
-  for (let note = Math.ceil(lowest / 12) * 12; note <= highest; note += 12) {
-    const y = top + (highest - note + 0.5) * rowHeight;
-    context.fillStyle = grid;
-    context.fillRect(gutter, y, plotWidth, 1 / scale);
-    if (note % octaveStep === 0) {
-      context.fillStyle = ink;
-      context.fillText(noteName(note), gutter - 4, y);
-    }
+  const named = rowHeight * 12 >= 12 ? 12 : 24;
+  for (let note = Math.ceil(lowest / named) * named; note <= highest; note += named) {
+    context.fillText(noteName(note), gutter - 4, top + (highest - note + 0.5) * rowHeight);
   }
 
-  // The lanes: a line a channel where it uses noise, or the envelope, at some frame of a column.
-  const laneTops = [top + rollHeight + 3, top + rollHeight + laneHeight + 6];
+  // The lanes: a line a channel where it uses noise, or the envelope, in any frame of a column.
   ['noise', 'envelope'].forEach((kind, lane) => {
+    const laneTop = top + rollHeight + laneGap + lane * (laneHeight + laneGap);
     context.fillStyle = ink;
-    context.fillText(kind === 'noise' ? 'noise' : 'env.', gutter - 4, laneTops[lane] + laneHeight / 2);
-    context.fillStyle = grid;
-    context.fillRect(gutter, laneTops[lane], plotWidth, laneHeight);
-    for (let c = 0; c < 3; ++c) {
+    context.fillText(kind === 'noise' ? 'noise' : 'env.', gutter - 4, laneTop + laneHeight / 2);
+    context.fillStyle = `rgb(${grid.join(' ')})`;
+    context.fillRect(gutter, laneTop, plotWidth, laneHeight);
+    lanes.forEach((marks, c) => {
       context.fillStyle = `rgb(${colors[c].join(' ')})`;
-      const marks = lanes[c][kind];
-      const y = laneTops[lane] + 1 + c * 3;
       for (let x = 0; x < columns; ++x) {
-        let end = x;
-        while (end < columns && marks[end]) {
-          ++end;
+        const start = x;
+        while (x < columns && marks[kind][x]) {
+          ++x;
         }
-        if (end > x) {
-          context.fillRect(gutter + x / scale, y, (end - x) / scale, 3);
-          x = end;
+        if (x > start) {
+          context.fillRect(gutter + start / scale, laneTop + 1 + c * 3, (x - start) / scale, 3);
         }
       }
-    }
+    });
   });
 
-  // The time axis: ticks a round number of seconds apart, 60 pixels at least.
-  const seconds = frameCount / framesPerSecond;
-  const step = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600].find((s) => (s / seconds) * plotWidth >= 60) ?? 600;
+  // The time below, the last label left out where it would run off the end.
   context.textBaseline = 'bottom';
-  context.textAlign = 'center';
   context.fillStyle = ink;
   for (let t = 0; t <= seconds; t += step) {
     const x = gutter + (t / seconds) * plotWidth;
-    context.fillRect(x, cssHeight - axisHeight, 1 / scale, 3);
+    context.fillRect(x, height - axisHeight, 1 / scale, 3);
     context.textAlign = t === 0 ? 'left' : 'center';
-    if (x + 12 < gutter + plotWidth) {
-      context.fillText(timeLabel(t), x, cssHeight);
+    if (x + 14 < gutter + plotWidth) {
+      context.fillText(timeLabel(t), x, height);
     }
   }
 

@@ -220,6 +220,15 @@ async function setClocks(page, from, to) {
   await settled(page);
 }
 
+// A screenshot of the page from its top, as a person would first see it.
+async function screenshot(page, name) {
+  await page.evaluate(() => {
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+  });
+  await page.screenshot({ path: path.join(screenshots, name) });
+}
+
 // How many pixels of the canvas differ from its corner's, which is background.
 function paintedPixels(page, index) {
   return page.$$eval('#tunes canvas', (canvases, i) => {
@@ -296,7 +305,7 @@ describe('the page', () => {
       assert.ok(Buffer.from(entries[name]).equals(bytes), `${name} in the ZIP`);
     }
 
-    await tab.page.screenshot({ path: path.join(screenshots, 'page-1280x800.png') });
+    await screenshot(tab.page, 'page-1280x800.png');
     await closePage(tab);
   });
 
@@ -342,7 +351,7 @@ describe('the page', () => {
         zip: false,
       }, `${from} ${to}`);
     }
-    await tab.page.screenshot({ path: path.join(screenshots, 'page-clock-mistake.png') });
+    await screenshot(tab.page, 'page-clock-mistake.png');
 
     // Both empty: the tune as it is.
     await setClocks(tab.page, '', '');
@@ -385,9 +394,9 @@ describe('the page', () => {
     assert.equal(await tab.page.evaluate(() => document.documentElement.scrollWidth), 390);
     const saved = await download(tab, '#tunes > li:nth-child(2) .outcome a');
     assert.ok(saved.bytes.equals(programOutput('typical.mym')));
-    await tab.page.screenshot({ path: path.join(screenshots, 'page-390x844.png') });
+    await screenshot(tab.page, 'page-390x844.png');
     await tab.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-    await tab.page.screenshot({ path: path.join(screenshots, 'page-390x844-dark.png') });
+    await screenshot(tab.page, 'page-390x844-dark.png');
     await closePage(tab);
   });
 
