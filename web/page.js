@@ -21,8 +21,10 @@ const zipLine = document.getElementById('zip_line');
 const zipLink = document.getElementById('zip');
 const template = document.getElementById('tune_template');
 
-// One entry a file, in the order they came: its bytes, what decoding it gave, its row.
+// One entry a file, in the order they came: its bytes, what decoding it gave, its row. Clearing the
+// list starts a new one, which files still being read for the old one stay out of.
 const tunes = [];
+let listNumber = 0;
 
 // --- Names -------------------------------------------------------------------------------------
 
@@ -205,8 +207,12 @@ function addFiles(files) {
   return busy(async () => {
     results.hidden = false;
     const clocks = readClocks();
+    const number = listNumber;
     for (const file of files) {
       const mym = new Uint8Array(await file.arrayBuffer());
+      if (number !== listNumber) {
+        return;
+      }
       const tune = { mym, psgName: uniqueName(psgName(file.name)), decoded: decodeTune(mym) };
       tune.row = makeRow(file.name, tune);
       tunes.push(tune);
@@ -584,6 +590,7 @@ document.getElementById('clear').addEventListener('click', () => {
     }
   }
   tunes.length = 0;
+  ++listNumber;
   list.replaceChildren();
   updateZip();
   results.hidden = true;

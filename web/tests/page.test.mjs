@@ -397,6 +397,15 @@ describe('the page', () => {
     await screenshot(tab.page, 'page-390x844.png');
     await tab.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
     await screenshot(tab.page, 'page-390x844-dark.png');
+
+    // Clearing the list takes the reader back to the file picker.
+    await tab.page.focus('#clear');
+    await tab.page.keyboard.press('Enter');
+    assert.deepEqual(await tab.page.evaluate(() => ({
+      rows: document.querySelectorAll('#tunes > li').length,
+      shown: !document.getElementById('results').hidden,
+      focus: document.activeElement.id,
+    })), { rows: 0, shown: false, focus: 'files' });
     await closePage(tab);
   });
 
