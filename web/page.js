@@ -1,6 +1,6 @@
 // The page: MYM files in, a row for each with its facts, a picture of its notes and a link to its
 // PSG file; the conversion is the tonvert package's, in this browser.
-import { convert, decode, TonvertError } from './tonvert/tonvert.js';
+import { convert, decode, TonvertError, version } from './tonvert/tonvert.js';
 import { zipSync } from './fflate.js';
 
 const framesPerSecond = 50;
@@ -607,4 +607,5 @@ new ResizeObserver(() => {
 }).observe(list);
 matchMedia('(prefers-color-scheme: dark)').addEventListener('change', redrawAll);
 
+document.getElementById('version').textContent = version;
 showClocks(readClocks());

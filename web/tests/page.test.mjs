@@ -7,6 +7,7 @@
 //   TONVERT_MAKE_TUNES  make_page_tunes, which writes the tunes
 //   TONVERT_PAGE_TOOLS  the folder whose node_modules hold puppeteer-core, axe-core and fflate
 //   TONVERT_SCREENSHOTS the folder the screenshots go to
+//   TONVERT_VERSION     the project's version, which the page shows as the package's
 //   CHROMIUM            the browser, /usr/bin/chromium unless given
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -250,6 +251,7 @@ describe('the page', () => {
 
   test('gives each file a row, a picture and a link to the program\'s bytes, and all in one ZIP', async () => {
     const tab = await openPage(1280, 800);
+    assert.equal(await tab.page.$eval('#version', (span) => span.textContent), process.env.TONVERT_VERSION);
     await chooseFiles(tab.page, files);
     const shown = await rows(tab.page);
     const size = (file) => fs.statSync(path.join(tunes, file)).size;
