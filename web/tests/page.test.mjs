@@ -263,7 +263,8 @@ describe('the page', () => {
       ['random', '2,000', '0:40.00', 'random.psg', null],
       ['corrupt.mym', '1', '0:00.02', null, 'Corrupt source file.'],
       ['one-byte.mym', '–', '–', null, 'File read error.'],
-      // The same name twice more, once in other letters: unique names, as Windows sees them.
+      // Only the last extension goes; a name that another row has in other letters is made
+      // unique, as Windows and macOS see names.
       ['typical.MYM.bak', '3,000', '1:00.00', 'typical.MYM.psg', null],
       ['Typical.data', '3,000', '1:00.00', 'Typical (2).psg', null],
     ];
