@@ -75,9 +75,10 @@ before(async () => {
   fs.mkdirSync(tunes);
   fs.mkdirSync(downloads);
   execFileSync(process.env.TONVERT_MAKE_TUNES, [tunes]);
-  // A file shorter than the 2-byte header, and copies under names that make the same PSG name or
+  // A file shorter than the 2-byte header, a tune of no frames, and copies under names that make the same PSG name or
   // have no extension at all.
   fs.writeFileSync(path.join(tunes, 'one-byte.mym'), Uint8Array.of(0x10));
+  fs.writeFileSync(path.join(tunes, 'empty.mym'), Uint8Array.of(0, 0));
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'typical.MYM.bak'));
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'Typical.data'));
   fs.copyFileSync(path.join(tunes, 'random.mym'), path.join(tunes, 'random'));
@@ -135,11 +136,18 @@ async function openPage(width, height) {
   return { page, session, problems };
 }
 
-// Closes the tab after checking what it recorded and what axe finds in the page as it is now.
-async function closePage({ page, problems }) {
-  await page.evaluate(axeSource);
+// What axe finds wrong in the page as it is now: nothing.
+async function assertAccessible(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) {
+    await page.evaluate(axeSource);
+  }
   const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
+}
+
+// Closes the tab after checking it with axe and what it recorded.
+async function closePage({ page, problems }) {
+  await assertAccessible(page);
   assert.deepEqual(problems.console, []);
   assert.deepEqual(problems.requests, []);
   await page.close();
@@ -247,7 +255,7 @@ function paintedPixels(page, index) {
 
 describe('the page', () => {
   const files = ['example.mym', 'typical.mym', 'cut.mym', 'random', 'corrupt.mym', 'one-byte.mym',
-                 'typical.MYM.bak', 'Typical.data'];
+                 'empty.mym', 'typical.MYM.bak', 'Typical.data'];
 
   test('gives each file a row, a picture and a link to the program\'s bytes, and all in one ZIP', async () => {
     const tab = await openPage(1280, 800);
@@ -263,6 +271,7 @@ describe('the page', () => {
       ['random', '2,000', '0:40.00', 'random.psg', null],
       ['corrupt.mym', '1', '0:00.02', null, 'Corrupt source file.'],
       ['one-byte.mym', '–', '–', null, 'File read error.'],
+      ['empty.mym', '0', '0:00.00', 'empty.psg', null],
       // Only the last extension goes; a name that another row has in other letters is made
       // unique, as Windows and macOS see names.
       ['typical.MYM.bak', '3,000', '1:00.00', 'typical.MYM.psg', null],
@@ -277,8 +286,9 @@ describe('the page', () => {
     assert.deepEqual(shown.map((row) => row.warning !== null), files.map((file) => file === 'cut.mym'));
     assert.match(shown[2].warning, /ends before its tune does/);
 
-    // Every converted tune has its picture, with its text; the failures have none.
-    assert.deepEqual(shown.map((row) => row.picture !== null), expected.map((row) => row[4] === null));
+    // Every converted tune has its picture, with its text; the failures and the empty tune have none.
+    assert.deepEqual(shown.map((row) => row.picture !== null),
+                     expected.map((row) => row[4] === null && row[1] !== '0'));
     assert.match(shown[0].picture, /^The tune's notes over 0:24\.00; channel A: notes from \S+ to \S+/);
     for (const index of [0, 1, 2, 3]) {
       assert.ok(await paintedPixels(tab.page, index) > 1000, `the picture of ${files[index]} is drawn`);
@@ -299,7 +309,7 @@ describe('the page', () => {
     assert.deepEqual(shown.filter((row) => row.message).map((row) => row.psg), ['–', '–']);
 
     // The ZIP holds every PSG under its row's name.
-    assert.equal(await tab.page.$eval('#status', (s) => s.textContent), '8 files: 6 converted, 2 failed.');
+    assert.equal(await tab.page.$eval('#status', (s) => s.textContent), '9 files: 7 converted, 2 failed.');
     const zip = await download(tab, '#zip');
     assert.match(zip.name, /\.zip$/);
     const entries = unzipSync(new Uint8Array(zip.bytes));
@@ -354,6 +364,7 @@ describe('the page', () => {
         zip: false,
       }, `${from} ${to}`);
     }
+    await assertAccessible(tab.page);
     await screenshot(tab.page, 'page-clock-mistake.png');
 
     // Both empty: the tune as it is.
