@@ -128,7 +128,7 @@ function convertTune(tune, clocks) {
   const outcome = tune.row.querySelector('.outcome');
   if (!tune.error && clocks.mistake) {
     outcome.className = 'outcome waiting';
-    outcome.textContent = 'Not converted: the clocks above are not two positive numbers.';
+    outcome.textContent = 'Not converted: mend the clocks above.';
   } else {
     if (!tune.error) {
       try {
@@ -173,9 +173,13 @@ function updateZip() {
     zipLink.textContent = `Download all ${converted.length} as ZIP`;
   }
   const failed = tunes.filter((tune) => tune.error).length;
+  const waiting = tunes.length - converted.length - failed;
   const counts = [`${converted.length} converted`];
   if (failed > 0) {
     counts.push(`${failed} failed`);
+  }
+  if (waiting > 0) {
+    counts.push(`${waiting} waiting for the clocks`);
   }
   const files = tunes.length === 1 ? '1 file' : `${tunes.length} files`;
   status.textContent = `${files}: ${counts.join(', ')}.`;

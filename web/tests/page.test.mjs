@@ -354,6 +354,7 @@ describe('the page', () => {
         marked: ['freq_from', 'freq_to'].map((id) => document.getElementById(id).getAttribute('aria-invalid') === 'true'),
         described: ['freq_from', 'freq_to'].map((id) => document.getElementById(id).getAttribute('aria-describedby')),
         links: document.querySelectorAll('#tunes a[download]').length,
+        status: document.getElementById('status').textContent,
         zip: !document.getElementById('zip_line').hidden,
       }));
       assert.deepEqual(state, {
@@ -361,6 +362,7 @@ describe('the page', () => {
         marked,
         described: marked.map((m) => (m ? 'clock_mistake clock_help' : 'clock_help')),
         links: 0,
+        status: '2 files: 0 converted, 2 waiting for the clocks.',
         zip: false,
       }, `${from} ${to}`);
     }
