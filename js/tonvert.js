@@ -6,10 +6,15 @@
 const wasmUrl = new URL("./tonvert.wasm", import.meta.url);
 // From a file, as Node loads a package, the module is read from disk; a browser or a worker
 // fetches it from where this file came from.
+async function fetchModule() {
+  const response = await fetch(wasmUrl);
+  if (!response.ok) throw new Error(`tonvert: ${wasmUrl} could not be loaded: ${response.status}`);
+  return response.arrayBuffer();
+}
 const wasmBytes =
   wasmUrl.protocol === "file:"
     ? await (await import("node:fs/promises")).readFile(wasmUrl)
-    : await (await fetch(wasmUrl)).arrayBuffer();
+    : await fetchModule();
 const { instance } = await WebAssembly.instantiate(wasmBytes);
 const wasm = instance.exports;
 
