@@ -227,6 +227,29 @@ TEST(decode_mym, reads_no_further_than_the_tune_goes_however_the_bytes_come) {
     }
 }
 
+TEST(decode_mym, corrupt_copy_ends_the_decoding_however_the_bytes_come) {
+    // R0: some new values, a copy from before frame 0, then a copy that would lie in the tune and
+    // covers the rest of the block. Decoding must stop at the first copy wherever its bits fall,
+    // the bits of a code that comes in a load cut short included.
+    for (unsigned values = 1; values <= 12; ++values) {
+        mym_encoder e;
+        put_changed(e);
+        for (unsigned v = 0; v < values; ++v) put_new_value(e, v);
+        put_copy(e, 0, 0);
+        put_copy(e, 127, 126 - values);
+        put_unchanged_to_block_end(e);
+        // Bytes beyond the stream, so that every read can give a whole piece.
+        std::vector<std::uint8_t> file = mym_file(128, e);
+        file.resize(file.size() + 64, 0xFF);
+        for (std::size_t piece = 1; piece <= 24; ++piece) {
+            SCOPED_TRACE(testing::Message() << values << " values, " << piece << " at a time");
+            trickling_source source{file, piece};
+            register_streams streams;
+            EXPECT_EQ(decode_mym({&source, trickle}, streams), status::source_corrupt);
+        }
+    }
+}
+
 // Gives all that each read asks for, and records where the reads after the header's went.
 struct recording_source {
     const std::vector<std::uint8_t>& file;

@@ -192,7 +192,7 @@ template <unsigned width, std::size_t stride>
 template <unsigned width, std::size_t stride>
 [[gnu::always_inline]] inline bool decode_codes_in_bulk(bit_reader& reader, bit_cursor& cursor,
                                                         section_state& section) {
-    while (section.j <= block_length - codes_per_top_up) {
+    while (section.in_tune && section.j <= block_length - codes_per_top_up) {
         if (!top_up_bits(reader, cursor)) {
             return false;
         }
@@ -201,9 +201,6 @@ template <unsigned width, std::size_t stride>
         }
         for (std::size_t k = 0; k < codes_per_top_up && decode_code<width, stride>(cursor, section);
              ++k) {
-        }
-        if (!section.in_tune) {
-            break;
         }
     }
     return true;
