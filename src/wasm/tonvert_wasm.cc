@@ -61,10 +61,19 @@ void release_piece(piece* released, std::size_t size) {
     }
 }
 
-// Grows the memory by enough pages for a piece of `size` bytes and makes them a free piece.
-// Returns false when the memory cannot grow so far.
+// Grows the memory by enough pages for a free piece of `size` bytes at its end, counting the free
+// piece that ends there already, and makes them free. Returns false when the memory cannot grow so
+// far.
 bool grow_heap(std::size_t size) {
-    std::size_t pages = size / page_size + 1;
+    const piece* last = free_pieces;
+    while (last != nullptr && last->next != nullptr) {
+        last = last->next;
+    }
+    std::size_t end = __builtin_wasm_memory_size(0) * page_size;
+    std::size_t free_at_end =
+        last != nullptr && reinterpret_cast<std::uintptr_t>(last) + last->size == end ? last->size
+                                                                                      : 0;
+    std::size_t pages = (size - free_at_end + page_size - 1) / page_size;
     std::size_t old_pages = __builtin_wasm_memory_grow(0, pages);
     if (old_pages == SIZE_MAX) {
         return false;
