@@ -104,10 +104,14 @@ set(CPACK_TONVERT_DEBIAN_FILES ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_manual_pages.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/add_debian_files.cmake)
 
-# On Windows, `cpack` makes a .zip of the program with its licence and README.
+# On Windows, `cpack` makes a .zip of the program with its licence, a README.txt for those who run
+# it, in Windows' line endings, and the project's README, the full documentation.
 if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT program)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT program)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/README.md DESTINATION .
+          COMPONENT program)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)

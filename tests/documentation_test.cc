@@ -14,9 +14,10 @@ std::string text_of(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// The manual page and the README both list every line the program can print, word for word.
+// The manual page, the README and the Windows .zip's README all list every line the program can
+// print, word for word.
 TEST(documentation, lists_every_message) {
-    const std::string documents[] = {TONVERT_MANUAL, TONVERT_README};
+    const std::string documents[] = {TONVERT_MANUAL, TONVERT_README, TONVERT_WINDOWS_README};
     for (const std::string& path : documents) {
         std::string text = text_of(path);
         for (auto o = static_cast<int>(run_outcome::usage);

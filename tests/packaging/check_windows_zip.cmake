@@ -1,6 +1,7 @@
-# Makes the Windows .zip in a fresh folder, checks that it holds exactly the program, its licence
-# and its README in one top folder, and runs the program unpacked from it, alone in its folder,
-# under the emulator: it needs no DLL beside it.
+# Makes the Windows .zip in a fresh folder, checks that it holds exactly the program, its licence,
+# the README for Windows users, in Windows' line endings, and the project's README in one top
+# folder, and runs the program unpacked from it, alone in its folder, under the emulator: it needs
+# no DLL beside it.
 #   cmake -D CPACK=... -D CPACK_CONFIG=... -D CONFIG=... -D WORK_DIR=... -D VERSION=...
 #         -D EMULATOR=<the emulator's command, a list> -P check_windows_zip.cmake
 function(run output)
@@ -20,9 +21,24 @@ endif()
 file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}/unpacked")
 file(GLOB_RECURSE held RELATIVE "${WORK_DIR}/unpacked" "${WORK_DIR}/unpacked/*")
 list(SORT held)
-set(expected ${top}/LICENSE.txt ${top}/README.md ${top}/tonvert.exe)
+set(expected ${top}/LICENSE.txt ${top}/README.md ${top}/README.txt ${top}/tonvert.exe)
 if(NOT held STREQUAL expected)
   message(FATAL_ERROR "${zip} holds\n  ${held}\ninstead of\n  ${expected}")
+endif()
+# file(READ) drops the carriage returns: a file of lines that all end in one is that many bytes
+# longer than the text read.
+set(readme_path "${WORK_DIR}/unpacked/${top}/README.txt")
+file(READ "${readme_path}" readme)
+file(SIZE "${readme_path}" readme_size)
+string(REGEX MATCH "^[^\n]*" title "${readme}")
+string(REGEX MATCHALL "\n" line_ends "${readme}")
+list(LENGTH line_ends line_count)
+string(LENGTH "${readme}" text_length)
+math(EXPR carriage_returns "${readme_size} - ${text_length}")
+if(NOT title STREQUAL "tonvert ${VERSION} for Windows (64-bit)" OR
+   NOT carriage_returns EQUAL line_count)
+  message(FATAL_ERROR "README.txt is not the README for Windows users of tonvert ${VERSION} in "
+                      "Windows' line endings:\n${readme}")
 endif()
 
 run(output ${EMULATOR} "${WORK_DIR}/unpacked/${top}/tonvert.exe")
