@@ -569,8 +569,7 @@ document.addEventListener('drop', (event) => {
   }
 });
 
-// Typing a clock converts again once the typing pauses, and at once when the field is left or
-// Enter is pressed.
+// Typing a clock converts again once the typing pauses; Enter converts at once.
 function takeClocks() {
   clearTimeout(clockTimer);
   clockTimer = 0;
@@ -582,10 +581,11 @@ for (const field of clockFields) {
     clockTimer = setTimeout(takeClocks, 300);
     showBusy();
   });
-  field.addEventListener('change', takeClocks);
 }
-// The form only groups the fields; it has nowhere to go.
-form.addEventListener('submit', (event) => event.preventDefault());
+form.addEventListener('submit', (event) => {
+  event.preventDefault();
+  takeClocks();
+});
 
 document.getElementById('clear').addEventListener('click', () => {
   for (const tune of tunes) {
