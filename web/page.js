@@ -569,10 +569,18 @@ document.addEventListener('drop', (event) => {
   }
 });
 
-// Typing a clock converts again once the typing pauses; Enter converts at once.
+// Typing a clock converts again once the typing pauses, and at once when the field is left or
+// Enter is pressed, unless the clocks are still those last taken.
+let takenClocks = clockFields.map((field) => field.value).join(' ');
 function takeClocks() {
   clearTimeout(clockTimer);
   clockTimer = 0;
+  const clocks = clockFields.map((field) => field.value).join(' ');
+  if (clocks === takenClocks) {
+    showBusy();
+    return;
+  }
+  takenClocks = clocks;
   convertAll();
 }
 for (const field of clockFields) {
@@ -581,11 +589,10 @@ for (const field of clockFields) {
     clockTimer = setTimeout(takeClocks, 300);
     showBusy();
   });
+  field.addEventListener('change', takeClocks);
 }
-form.addEventListener('submit', (event) => {
-  event.preventDefault();
-  takeClocks();
-});
+// The form only groups the fields; it has nowhere to go.
+form.addEventListener('submit', (event) => event.preventDefault());
 
 document.getElementById('clear').addEventListener('click', () => {
   for (const tune of tunes) {

@@ -204,6 +204,7 @@ async function download({ page, session }, selector) {
     };
     session.on('Browser.downloadWillBegin', begin);
     session.on('Browser.downloadProgress', progress);
+    setTimeout(() => reject(new Error(`${selector}: no download within 10 s`)), 10000).unref();
   });
   await page.focus(selector);
   await page.keyboard.press('Enter');
@@ -368,6 +369,13 @@ describe('the page', () => {
     }
     await assertAccessible(tab.page);
     await screenshot(tab.page, 'page-clock-mistake.png');
+
+    // Enter takes the clocks at once, with no pause to wait for.
+    await typeInto(tab.page, 'freq_from', '1773400');
+    await typeInto(tab.page, 'freq_to', '1000000');
+    await tab.page.keyboard.press('Enter');
+    assert.equal(await tab.page.$eval('#tunes', (list) => list.getAttribute('aria-busy')), 'false');
+    assert.ok((await bytesOf(1)).equals(programOutput('random', ['1773400', '1000000'])));
 
     // Both empty: the tune as it is.
     await setClocks(tab.page, '', '');
