@@ -258,6 +258,78 @@ TEST(write_psg, gathers_in_the_callers_buffer_the_largest_pieces_it_holds) {
     }
 }
 
+// Records a sink's pieces: their lengths and, together, the file.
+struct recorded_pieces {
+    std::vector<std::size_t> lengths;
+    std::vector<std::uint8_t> bytes;
+};
+
+byte_sink recording_sink(recorded_pieces& out) {
+    return {&out, [](void* context, const std::uint8_t* bytes, std::size_t count) {
+                auto& p = *static_cast<recorded_pieces*>(context);
+                p.lengths.push_back(count);
+                p.bytes.insert(p.bytes.end(), bytes, bytes + count);
+                return true;
+            }};
+}
+
+TEST(psg_writer, frames_and_runs_of_frames_make_write_psgs_file_in_whole_pieces) {
+    register_streams streams;
+    fill_streams(streams, 2261, {});
+    for (std::size_t f = 0; f < 2261; ++f) {
+        for (unsigned r = 0; r < register_count; ++r) {
+            streams.values[r][f] = static_cast<std::uint8_t>(f * 7 + std::size_t{r} * 31);
+        }
+        if (f % 3 == 0 || f % 7 == 2) streams.values[envelope_shape][f] = 0xFF;
+    }
+    std::vector<std::uint8_t> whole;
+    ASSERT_EQ(write_psg(memory_sink(whole), streams), status::ok);
+    // From a piece no longer than the header, which a run of 16 records fills many times over, to
+    // write_psg's own.
+    for (std::size_t piece_length :
+         {std::size_t{16}, std::size_t{100}, std::size_t{995}, psg_piece_length}) {
+        SCOPED_TRACE(piece_length);
+        std::vector<std::uint8_t> buffer(piece_length + psg_gather_overflow);
+        recorded_pieces out;
+        psg_writer writer = start_psg(recording_sink(out), buffer.data(), piece_length);
+        // Runs of 0 to 40 frames, each followed by one frame put alone.
+        std::size_t frame = 0;
+        for (std::size_t run = 0; frame < streams.frame_count; run = (run + 7) % 41) {
+            std::size_t last = std::min(streams.frame_count, frame + run);
+            ASSERT_EQ(put_psg_frames(writer, streams.values, frame, last), status::ok);
+            frame = last;
+            if (frame < streams.frame_count) {
+                std::array<std::uint8_t, register_count> registers{};
+                for (unsigned r = 0; r < register_count; ++r)
+                    registers[r] = streams.values[r][frame];
+                ASSERT_EQ(put_psg_frame(writer, registers.data()), status::ok);
+                ++frame;
+            }
+        }
+        ASSERT_EQ(finish_psg(writer), status::ok);
+        EXPECT_EQ(writer.frames_put, streams.frame_count);
+        EXPECT_EQ(out.bytes, whole);
+        ASSERT_EQ(out.lengths.size(), whole.size() / piece_length + 1);
+        for (std::size_t i = 0; i + 1 < out.lengths.size(); ++i) {
+            ASSERT_EQ(out.lengths[i], piece_length) << "piece " << i;
+        }
+    }
+}
+
+TEST(psg_writer, a_file_cut_short_has_no_closing_marker) {
+    register_streams streams;
+    fill_streams(streams, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    std::vector<std::uint8_t> whole;
+    ASSERT_EQ(write_psg(memory_sink(whole), streams), status::ok);
+    std::vector<std::uint8_t> buffer(psg_gather_minimum);
+    std::vector<std::uint8_t> out;
+    psg_writer writer = start_psg(memory_sink(out), buffer.data(), psg_piece_length);
+    ASSERT_EQ(put_psg_frames(writer, streams.values, 0, 3), status::ok);
+    ASSERT_EQ(flush_psg(writer), status::ok);
+    whole.pop_back();
+    EXPECT_EQ(out, whole);
+}
+
 TEST(write_psg, refused_bytes_are_a_write_failure) {
     register_streams streams;
     fill_streams(streams, 10000, {});

@@ -41,8 +41,10 @@ const mym_stream& stream_of(const tonvert_mym_decoder* decoder) {
     return *std::launder(reinterpret_cast<const mym_stream*>(decoder->state));
 }
 
-// tonvert_convert gathers its output in a buffer of this size on the stack, beside the decoder.
+// tonvert_convert gathers its output in a buffer on the stack, beside the decoder, and hands the
+// write function pieces of this length.
 constexpr std::size_t convert_buffer_size = 1024;
+constexpr std::size_t convert_piece_length = convert_buffer_size - psg_longest_record;
 
 tonvert_status convert_stream(tonvert_read_function read, void* read_context,
                               tonvert_write_function write, void* write_context,
@@ -53,37 +55,29 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
         return c_status(opened);
     }
     std::uint8_t buffer[convert_buffer_size];
-    put_psg_header(buffer);
-    std::size_t gathered = psg_header_length;
+    psg_writer writer = start_psg(byte_sink{write_context, write}, buffer, convert_piece_length);
     // The first frame comes only once its block is decoded whole, so a source found corrupt or
     // failing in its first block fails before anything is written.
     std::uint8_t registers[register_count];
     bool rescaling = rescale_ratio != 1.0;
-    std::size_t frames = 0;
-    for (; next_mym_frame(stream, registers); ++frames) {
-        // Room for the record and one byte more, for the closing marker should it be the last.
-        if (convert_buffer_size - gathered <= psg_longest_record) {
-            if (!write(write_context, buffer, gathered)) {
-                return TONVERT_WRITE_FAILED;
-            }
-            gathered = 0;
-        }
+    status put = status::ok;
+    while (put == status::ok && next_mym_frame(stream, registers)) {
         if (rescaling) {
             rescale_frame(registers, rescale_ratio);
         }
-        gathered += put_psg_record(registers, buffer + gathered);
+        put = put_psg_frame(writer, registers);
     }
-    if (stream.result != status::ok) {
-        // The blocks before the failing one are whole in the buffer: they go out, as promised.
-        if (frames > 0 && !write(write_context, buffer, gathered)) {
-            return TONVERT_WRITE_FAILED;
-        }
-        return c_status(stream.result);
+    if (put != status::ok) {
+        return c_status(put);
     }
-    if (frames > 0) {
-        buffer[gathered++] = psg_frame_marker;
+    if (stream.result == status::ok) {
+        return c_status(finish_psg(writer));
     }
-    return write(write_context, buffer, gathered) ? TONVERT_OK : TONVERT_WRITE_FAILED;
+    // The blocks before the failing one go out, as promised.
+    if (writer.frames_put > 0 && flush_psg(writer) != status::ok) {
+        return TONVERT_WRITE_FAILED;
+    }
+    return c_status(stream.result);
 }
 
 }  // namespace
