@@ -25,9 +25,8 @@ constexpr std::array<paired_period, 4> paired_periods = {{
     {envelope_fine, envelope_coarse},
 }};
 
-// The period scaled, truncated and limited to `top`. Unless `checked` is false, which the caller
-// may ask for when the ratio alone keeps every product in range, a product that is not a number,
-// or lies below 0 or beyond 32 signed bits, gives 0.
+// The period scaled, truncated and limited to `top`; where `checked`, a product that is not a
+// number, or lies below 0 or beyond 32 signed bits, gives 0.
 template <bool checked>
 int scaled_period(int period, double rescale_ratio, int top) {
     double product = period * rescale_ratio;
@@ -100,10 +99,8 @@ std::size_t scale_groups_of_16(std::uint8_t* fine, std::uint8_t* coarse, std::si
 }
 #endif
 
-// Scales `count` frames of a period, `coarse` being null for the noise period. Unchecked, and
-// where the machine has SSE2, whole groups of 16 frames are done at a time. The frame-by-frame
-// loop does the rest, and on other machines it is plain enough for the compiler to scale several
-// frames with one instruction.
+// Scales `count` frames of a period, `coarse` being null for the noise period: unchecked with
+// SSE2, 16 frames at a time, then frame by frame in a loop the compiler can vectorise itself.
 template <bool checked>
 void rescale_period(std::uint8_t* fine, std::uint8_t* coarse, std::size_t count,
                     double rescale_ratio, int top) {

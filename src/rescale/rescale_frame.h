@@ -12,7 +12,7 @@ namespace tonvert {
 // by the ratio, truncated toward zero and limited to what its registers hold: 12 bits for a tone,
 // 16 for the envelope, 5 for the noise. A product that is not a number, infinite, or outside the
 // range of a signed 32-bit integer gives 0. The mixer, the amplitudes and the envelope shape are
-// left alone. Costs no heap and a few dozen bytes of stack.
+// left alone. Costs no heap and under 256 bytes of stack.
 void rescale_frame(std::uint8_t* registers, double rescale_ratio);
 
 // rescale_frame for every frame of the run, in much less time than one call a frame.
