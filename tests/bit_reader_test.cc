@@ -76,8 +76,9 @@ TEST(bit_reader, reads_across_buffer_refills) {
 }
 
 TEST(bit_reader, reads_a_source_that_gives_a_few_bytes_at_a_time) {
-    // A source that hands over at most 3 bytes a call, as a pipe may: fields of every width from
-    // 1 to 32 bits, read across all its pieces and past its end, against the bits read one by one.
+    // A source that hands over at most 3 bytes a call, as a pipe may: fields of every width that
+    // read_bits reads, read across all its pieces and past its end, against the bits read one by
+    // one.
     struct dribble {
         const std::vector<std::uint8_t>* data;
         std::size_t at;
@@ -102,7 +103,7 @@ TEST(bit_reader, reads_a_source_that_gives_a_few_bytes_at_a_time) {
     bit_reader reader;
     start_bit_reader(reader, source, buffer, sizeof buffer);
     std::size_t bit = 0;
-    for (unsigned width = 1; bit < data.size() * 8 + 100; width = width % 32 + 1) {
+    for (unsigned width = 1; bit < data.size() * 8 + 100; width = width % longest_read + 1) {
         unsigned expected = 0;
         for (unsigned k = 0; k < width; ++k) expected = expected << 1 | bit_at(bit++);
         ASSERT_EQ(read_bits(reader, width), expected) << "field of " << width << " at " << bit;

@@ -11,7 +11,7 @@ void read_bytes_at(bit_reader& reader, const std::uint8_t* data, std::size_t siz
     reader.start = data;
     reader.end = data + size;
     reader.cursor.next = data;
-    reader.cursor.load_end = size >= 7 ? reader.end - 7 : data;
+    reader.cursor.load_end = size >= word_bytes - 1 ? reader.end - (word_bytes - 1) : data;
 }
 
 }  // namespace
@@ -26,8 +26,8 @@ void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buff
     reader.bytes_before_start = 0;
     reader.source_bytes = 0;
     read_bytes_at(reader, buffer, 0);
-    // Nothing loaded yet: all 64 bits count as read, and the first top-up fills the buffer.
-    reader.cursor.used = 64;
+    // Nothing loaded yet: all the word's bits count as read, and the first top-up fills the buffer.
+    reader.cursor.used = word_bits;
     reader.cursor.bits = 0;
 }
 
@@ -46,8 +46,8 @@ namespace {
 
 // Moves the unread bytes to the front of the buffer, reads the source once more where `read_more`
 // or where no unread byte is left, and loads the cursor from the front. Where the source has not
-// ended and fewer than eight bytes are there, the load is short: the bytes after them read as 0xFF
-// but are not the stream's, and stream_bits_unread counts only the stream's.
+// ended and less than a word is there, the load is short: the bytes after them read as 0xFF but
+// are not the stream's, and stream_bits_unread counts only the stream's.
 void load_buffer(bit_reader& reader, bool read_more) {
     bit_cursor& cursor = reader.cursor;
     // The byte that holds the next unread bit; before the first load it is the end.
@@ -56,7 +56,7 @@ void load_buffer(bit_reader& reader, bool read_more) {
     const std::uint8_t* unread = cursor.next + (read_bytes < left ? read_bytes : left);
     auto kept = static_cast<std::size_t>(reader.end - unread);
     reader.bytes_before_start += static_cast<std::size_t>(unread - reader.start);
-    // Fewer than eight bytes, unless more are asked for, which may lie in the caller's memory or in
+    // Less than a word, unless more are asked for, which may lie in the caller's memory or in
     // the buffer already; there may be none, and no memory at all behind `unread`.
     if (kept > 0) {
         std::memmove(reader.buffer, unread, kept);
@@ -77,8 +77,8 @@ void load_buffer(bit_reader& reader, bool read_more) {
     if (reader.ended) {
         std::memset(reader.buffer + kept, 0xFF, reader.buffer_size - kept);
         kept = reader.buffer_size;
-    } else if (kept < 8) {
-        std::memset(reader.buffer + kept, 0xFF, 8 - kept);  // loaded, but not counted as read
+    } else if (kept < word_bytes) {
+        std::memset(reader.buffer + kept, 0xFF, word_bytes - kept);  // loaded, not counted as read
     }
     read_bytes_at(reader, reader.buffer, kept);
     cursor.used %= 8;

@@ -2,28 +2,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "../core/byte_streams.h"
 
+// The bits that the reader loads at once: 64 where the machine has 64-bit registers, WebAssembly's
+// among them, and 32 on a smaller one, where a 64-bit shift takes several instructions or a call.
+// A build may choose either with TONVERT_BIT_WORD_BITS (the sanitize preset tests the 32-bit reader
+// on a 64-bit machine).
+#ifndef TONVERT_BIT_WORD_BITS
+#if UINTPTR_MAX > 0xFFFFFFFF || defined(__wasm__)
+#define TONVERT_BIT_WORD_BITS 64
+#else
+#define TONVERT_BIT_WORD_BITS 32
+#endif
+#endif
+
 namespace tonvert {
 
-// The reading position: the next 64 bits of the stream as they were loaded at the last top-up,
-// shifted left by the bits read since. The decoder keeps a copy of it in locals while it decodes a
-// section, so that the compiler can hold it in registers.
+using bit_word = std::conditional_t<TONVERT_BIT_WORD_BITS == 64, std::uint64_t, std::uint32_t>;
+inline constexpr unsigned word_bits = sizeof(bit_word) * 8;
+inline constexpr std::size_t word_bytes = sizeof(bit_word);
+
+// The reading position: the next word_bits bits of the stream as they were loaded at the last
+// top-up, shifted left by the bits read since. The decoder keeps a copy of it in locals while it
+// decodes a section, so that the compiler can hold it in registers.
 struct bit_cursor {
-    std::uint64_t bits = 0;
-    unsigned used = 64;  // how many of the loaded bits are read: the first 64 - used of `bits` are
-                         // the next ones of the stream, the rest are not
+    bit_word bits = 0;
+    unsigned used = word_bits;  // how many of the loaded bits are read: the first word_bits - used
+                                // of `bits` are the next ones of the stream, the rest are not
     const std::uint8_t* next = nullptr;  // where among the bytes read the bits were loaded from
-    // Eight bytes can be loaded from anywhere before this: it is 7 bytes short of the end of the
-    // bytes being read, or their start while there are fewer than 7.
+    // A word can be loaded from anywhere before this: it is word_bytes - 1 bytes short of the end
+    // of the bytes being read, or their start while there are fewer.
     const std::uint8_t* load_end = nullptr;
 };
 
 // Reads a stream of bits, most significant bit of each byte first, with no alignment anywhere.
 // The bytes are read where they are: in the caller's memory when the whole stream is there, or else
 // in a buffer that the reader is given, which it fills from the source as it runs out; they are
-// loaded into the cursor eight at a time. Once the source has ended, or failed, every further byte
+// loaded into the cursor a word at a time. Once the source has ended, or failed, every further byte
 // reads as 0xFF: a stream cut short decodes as if its end were all 1 bits.
 struct bit_reader {
     byte_source source;
@@ -38,7 +55,7 @@ struct bit_reader {
     std::uint64_t source_bytes = 0;        // once ended, how many bytes the source gave
 };
 
-// The smallest buffer a reader can be given: room for the eight bytes of a load and more.
+// The smallest buffer a reader can be given: room for a word's bytes and more.
 inline constexpr std::size_t min_bit_reader_buffer = 16;
 
 // Starts reading `source` from its next byte through the buffer of `buffer_size` bytes, at least
@@ -52,7 +69,7 @@ void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buff
 void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size,
                       std::uint8_t* buffer, std::size_t buffer_size);
 
-// Loads the cursor where fewer than eight bytes are left to read where they are: moves them to the
+// Loads the cursor where less than a word is left to read where they are: moves the bytes to the
 // front of the buffer and, if none is left, fills the rest from the source. The source is read only
 // once no unread byte is left, since the bytes left may hold all the bits the decoder still needs:
 // a load may thus be short (see stream_bits_unread). Out of line, since it runs once a buffer.
@@ -70,31 +87,33 @@ bool read_past_failure(const bit_reader& reader);
 // cut short. Bits loaded but never read, and bits after a failure, do not count.
 bool read_past_end(const bit_reader& reader);
 
-// The eight bytes at `bytes` as one number, the first byte most significant.
-inline std::uint64_t load_big_endian(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i) {
+// The word_bytes bytes at `bytes` as one word, the first byte most significant.
+[[gnu::always_inline]] inline bit_word load_big_endian(const std::uint8_t* bytes) {
+    bit_word word = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < word_bytes; ++i) {
         word = word << 8 | bytes[i];
     }
     return word;
 }
 
-// How many unread bits a top-up surely leaves: eight bytes loaded, but for the up to 7 bits of the
-// first of them that were read already.
-inline constexpr unsigned bits_after_top_up = 64 - 7;
+// How many unread bits a top-up surely leaves: a word loaded, but for the up to 7 bits of its
+// first byte that were read already.
+inline constexpr unsigned bits_after_top_up = word_bits - 7;
 
 // How many of the cursor's unread bits are the stream's own: all of them but after a short load,
 // which the reader makes from the last bytes the source has given so far. A source that has ended
 // reads on as 1 bits, so a load is never short after that.
 inline unsigned stream_bits_unread(const bit_reader& reader, const bit_cursor& cursor) {
     auto loaded = static_cast<std::size_t>(reader.end - cursor.next);
-    return static_cast<unsigned>(loaded < 8 ? loaded * 8 : 64) - cursor.used;
+    return static_cast<unsigned>(loaded < word_bytes ? loaded * 8 : word_bits) - cursor.used;
 }
 
-// Loads the eight bytes from the one that holds the next unread bit, the reader's cursor being
-// `cursor`. Returns true when that makes at least bits_after_top_up of the stream's bits unread;
-// false after a short load, which only a refill makes, and which holds fewer.
-inline bool top_up_bits(bit_reader& reader, bit_cursor& cursor) {
+// Loads the word from the byte that holds the next unread bit, the reader's cursor being `cursor`.
+// Returns true when that makes at least bits_after_top_up of the stream's bits unread; false after
+// a short load, which only a refill makes, and which holds fewer. Inlined, so that a caller's
+// cursor can stay in registers.
+[[gnu::always_inline]] inline bool top_up_bits(bit_reader& reader, bit_cursor& cursor) {
     const std::uint8_t* next = cursor.next + cursor.used / 8;
     if (next < cursor.load_end) {
         cursor.next = next;
@@ -105,23 +124,26 @@ inline bool top_up_bits(bit_reader& reader, bit_cursor& cursor) {
     reader.cursor = cursor;
     refill_bit_reader(reader);
     cursor = reader.cursor;
-    return reader.end - cursor.next >= 8;
+    return reader.end - cursor.next >= std::ptrdiff_t{word_bytes};
 }
 
-// Reads `count` bits, at most 32, as an unsigned value whose first bit read is the most
+// The most bits that read_bits reads at once.
+inline constexpr unsigned longest_read = bits_after_top_up < 32 ? bits_after_top_up : 32;
+
+// Reads `count` bits, at most longest_read, as an unsigned value whose first bit read is the most
 // significant. Reading 0 bits gives 0 and consumes nothing.
 inline unsigned read_bits(bit_reader& reader, unsigned count) {
     if (count == 0) {
         return 0;
     }
     bit_cursor& cursor = reader.cursor;
-    if (64 - cursor.used < count) {
+    if (word_bits - cursor.used < count) {
         top_up_bits(reader, cursor);
     }
     while (stream_bits_unread(reader, cursor) < count) {
         read_more_bits(reader);
     }
-    auto value = static_cast<unsigned>(cursor.bits >> (64 - count));
+    auto value = static_cast<unsigned>(cursor.bits >> (word_bits - count));
     cursor.bits <<= count;
     cursor.used += count;
     return value;

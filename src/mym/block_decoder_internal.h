@@ -25,8 +25,8 @@ inline constexpr unsigned copy_code_length = 2 + 2 * copy_field_width;
 
 // With the next code in the top bits of the cursor: from `new_value_code` on it is a new value
 // (1 1), below `copy_code` a repeat (0), in between a copy (1 0).
-inline constexpr std::uint64_t new_value_code = std::uint64_t{0b11} << 62;
-inline constexpr std::uint64_t copy_code = std::uint64_t{0b10} << 62;
+inline constexpr bit_word new_value_code = bit_word{0b11} << (word_bits - 2);
+inline constexpr bit_word copy_code = bit_word{0b10} << (word_bits - 2);
 
 // How many codes one top-up surely holds: new values or repeats, of at most 10 bits each, with room
 // left for a last code of any kind.
@@ -41,8 +41,8 @@ constexpr std::size_t new_value_run_length(unsigned width) {
 }
 
 // The code bits 1 1 of each of the run's new values.
-constexpr std::uint64_t new_value_run_code_bits(unsigned width) {
-    std::uint64_t bits = 0;
+constexpr bit_word new_value_run_code_bits(unsigned width) {
+    bit_word bits = 0;
     for (std::size_t k = 0; k < new_value_run_length(width); ++k) {
         bits |= new_value_code >> (k * (2 + width));
     }
@@ -50,11 +50,10 @@ constexpr std::uint64_t new_value_run_code_bits(unsigned width) {
 }
 
 // Makes sure that the whole of the next code is the stream's own bits, for the reader's cursor
-// loaded short: its first bit tells a repeat, its second a new value from a copy, and only the bits
-// of the code found are waited for. The reader's cursor rather than the decoder's copy, which thus
-// stays in registers.
-template <unsigned width>
-[[gnu::noinline]] void read_whole_code(bit_reader& reader) {
+// loaded short, in a section of a register `width` bits wide: its first bit tells a repeat, its
+// second a new value from a copy, and only the bits of the code found are waited for. The reader's
+// cursor rather than the decoder's copy, which thus stays in registers.
+[[gnu::noinline]] inline void read_whole_code(bit_reader& reader, unsigned width) {
     const bit_cursor& cursor = reader.cursor;
     for (;;) {
         unsigned unread = stream_bits_unread(reader, cursor);
@@ -113,10 +112,11 @@ template <std::size_t stride>
         }
     }
     // Each frame past the block's end would hold the frame `distance` before it; stepping back so
-    // far as to come inside the block finds the value the copy's last frame would hold.
+    // far as to come inside the block finds the value the copy's last frame would hold. Step by
+    // step rather than by a division, which a machine without a divide instruction makes a call.
     std::size_t last = j + run - 1;
-    if (last >= block_length) {
-        last -= ((last - block_length) / distance + 1) * distance;
+    while (last >= block_length) {
+        last -= distance;
     }
     return column[last * stride];
 }
@@ -128,23 +128,42 @@ template <std::size_t stride>
 struct section_state {
     std::uint8_t* column;  // frame j of the block is at column[j * stride]
     bool first_block;
+    unsigned width;       // how many bits the register's values have
     std::uint8_t last;    // the register's last value
     std::size_t j = 0;    // the next frame to decode
     bool in_tune = true;  // false once a copy reached back before the tune's first frame
 };
 
+// Where the code is optimised for speed, each register's width has a section decoder of its own,
+// the functions below taking the width as their template's `width`, so that the shifts and masks of
+// a new value are constants. Optimised for size, as for a microcontroller, one decoder serves every
+// width, its `width` being 0 and the section's width a number: in a third of the code. (The
+// sanitize preset builds so, to test it.)
+#if defined(__OPTIMIZE_SIZE__)
+inline constexpr bool one_decoder_for_all_widths = true;
+#else
+inline constexpr bool one_decoder_for_all_widths = false;
+#endif
+
+// The register's width: the template's, or the section's in the decoder for every width.
+template <unsigned width>
+[[gnu::always_inline]] inline unsigned width_of(const section_state& section) {
+    return width != 0 ? width : section.width;
+}
+
 // Decodes the code at the front of the cursor into frame j of the block on. Returns true for a
 // repeat or a new value, which cover one frame, and false for a copy.
 template <unsigned width, std::size_t stride>
 [[gnu::always_inline]] inline bool decode_code(bit_cursor& cursor, section_state& section) {
-    std::uint64_t& bits = cursor.bits;
+    const unsigned value_width = width_of<width>(section);
+    bit_word& bits = cursor.bits;
     if (bits >= new_value_code) {
         // Rotated, the code's bits come to the bottom; what lies beyond the unread bits is never
         // looked at.
-        bits = std::rotl(bits, 2 + width);
-        section.last = static_cast<std::uint8_t>(bits & ((1u << width) - 1));
+        bits = bits << (2 + value_width) | bits >> (word_bits - 2 - value_width);
+        section.last = static_cast<std::uint8_t>(bits & ((1u << value_width) - 1));
         section.column[section.j++ * stride] = section.last;
-        cursor.used += 2 + width;
+        cursor.used += 2 + value_width;
         return true;
     }
     if (bits < copy_code) {
@@ -153,8 +172,8 @@ template <unsigned width, std::size_t stride>
         cursor.used += 1;
         return true;
     }
-    std::size_t offset = (bits >> (62 - copy_field_width)) & 0x7F;
-    std::size_t run = ((bits >> (62 - 2 * copy_field_width)) & 0x7F) + 1;
+    std::size_t offset = (bits >> (word_bits - 2 - copy_field_width)) & 0x7F;
+    std::size_t run = ((bits >> (word_bits - 2 - 2 * copy_field_width)) & 0x7F) + 1;
     bits <<= copy_code_length;
     cursor.used += copy_code_length;
     int copied_last =
@@ -171,9 +190,9 @@ template <unsigned width, std::size_t stride>
 [[gnu::always_inline]] inline bool decode_new_value_run(bit_cursor& cursor,
                                                         section_state& section) {
     constexpr std::size_t length = new_value_run_length(width);
-    constexpr std::uint64_t code_bits = new_value_run_code_bits(width);
-    std::uint64_t& bits = cursor.bits;
-    if (section.j > block_length - length || (bits | ~code_bits) != ~std::uint64_t{0}) {
+    constexpr bit_word code_bits = new_value_run_code_bits(width);
+    bit_word& bits = cursor.bits;
+    if (section.j > block_length - length || (bits | ~code_bits) != ~bit_word{0}) {
         return false;
     }
     for (std::size_t k = 0; k < length; ++k) {
@@ -188,19 +207,26 @@ template <unsigned width, std::size_t stride>
 
 // Decodes the section, top-up after top-up, a run of new values or up to codes_per_top_up codes
 // from each, while it is short of its last codes_per_top_up frames. Returns false when a top-up
-// was short, true when the section ended, failed or came near its end.
+// was short, true when the section ended, failed or came near its end. The section must be in the
+// tune: only a copy takes it out, which ends the codes of a top-up.
 template <unsigned width, std::size_t stride>
 [[gnu::always_inline]] inline bool decode_codes_in_bulk(bit_reader& reader, bit_cursor& cursor,
                                                         section_state& section) {
-    while (section.in_tune && section.j <= block_length - codes_per_top_up) {
+    while (section.j <= block_length - codes_per_top_up) {
         if (!top_up_bits(reader, cursor)) {
             return false;
         }
-        if (decode_new_value_run<width, stride>(cursor, section)) {
-            continue;
+        // Runs of new values need the width as a constant: the decoder for every width has none.
+        if constexpr (width != 0) {
+            if (decode_new_value_run<width, stride>(cursor, section)) {
+                continue;
+            }
         }
         for (std::size_t k = 0; k < codes_per_top_up && decode_code<width, stride>(cursor, section);
              ++k) {
+        }
+        if (!section.in_tune) {
+            break;
         }
     }
     return true;
@@ -229,19 +255,19 @@ template <unsigned width, std::size_t stride>
                                                               section_state& section) {
     do {
         reader.cursor = cursor;
-        read_whole_code<width>(reader);
+        read_whole_code(reader, width_of<width>(section));
         cursor = reader.cursor;
         decode_code<width, stride>(cursor, section);
-    } while (section.in_tune && section.j < block_length && reader.end - cursor.next < 8);
+    } while (section.in_tune && section.j < block_length &&
+             reader.end - cursor.next < std::ptrdiff_t{word_bytes});
 }
 
-// Decodes one register's section of the next block into its column of the block, whose frames lie
-// `stride` bytes apart. Returns false when a copy reaches back before frame 0, which only a copy in
-// the first block can. The register's width is a constant so that the shifts and masks of a new
-// value are too.
+// Decodes one section of the next block, of a register `register_width` bits wide, into its column
+// of the block, whose frames lie `stride` bytes apart. Returns false when a copy reaches back
+// before frame 0, which only a copy in the first block can.
 template <unsigned width, std::size_t stride>
 bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
-                    std::uint8_t& last_value) {
+                    std::uint8_t& last_value, unsigned register_width) {
     if (read_bit(reader) == 0) {
         if constexpr (stride == 1) {
             std::memset(column, last_value, block_length);
@@ -254,13 +280,15 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
         return true;
     }
     bit_cursor cursor = reader.cursor;
-    section_state section{column, first_block, last_value};
+    section_state section{column, first_block, register_width, last_value};
     // A top-up that comes short leaves code after code to be read as it comes, until the cursor is
-    // loaded in full again.
+    // loaded in full again or the section ends, in the tune or out of it.
     while (!(decode_codes_in_bulk<width, stride>(reader, cursor, section) &&
-             decode_last_codes<width, stride>(reader, cursor, section)) &&
-           section.in_tune && section.j < block_length) {
+             decode_last_codes<width, stride>(reader, cursor, section))) {
         decode_codes_of_short_load<width, stride>(reader, cursor, section);
+        if (!section.in_tune || section.j >= block_length) {
+            break;
+        }
     }
     reader.cursor = cursor;
     last_value = section.last;
@@ -268,18 +296,19 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
 }
 
 using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* column, bool first_block,
-                                 std::uint8_t& last_value);
+                                 std::uint8_t& last_value, unsigned register_width);
 
 template <std::size_t stride, std::size_t... r>
 constexpr std::array<section_decoder, register_count> decoders_for(
     std::index_sequence<r...> /*registers*/) {
-    return {&decode_section<register_widths[r], stride>...};
+    return {&decode_section<(one_decoder_for_all_widths ? 0 : register_widths[r]), stride>...};
 }
 
 // Decodes the stream's next block into `columns`, register r's frames from columns[r] on, laid
 // out as copy_frames says. Returns as decode_mym_block does.
 template <std::size_t stride>
-status decode_block(mym_stream& stream, std::uint8_t* const* columns) {
+[[gnu::always_inline]] inline status decode_block(mym_stream& stream,
+                                                  std::uint8_t* const* columns) {
     if (stream.result != status::ok) {
         return stream.result;
     }
@@ -289,7 +318,8 @@ status decode_block(mym_stream& stream, std::uint8_t* const* columns) {
         decoders_for<stride>(std::make_index_sequence<register_count>{});
     bool first_block = stream.blocks_decoded == 0;
     for (unsigned r = 0; r < register_count; ++r) {
-        if (!section_decoders[r](stream.reader, columns[r], first_block, stream.last_value[r])) {
+        if (!section_decoders[r](stream.reader, columns[r], first_block, stream.last_value[r],
+                                 register_widths[r])) {
             // A copy whose fields the source failed to give is a read error, not corruption.
             stream.result = read_past_failure(stream.reader) ? status::source_read_failed
                                                              : status::source_corrupt;

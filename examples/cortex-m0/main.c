@@ -1,0 +1,199 @@
+/* A player's side of tonvert on a Cortex-M0 board with no operating system. The tune lies in flash
+ * (tune.S), the decoder's 2 KiB in RAM, and every 20 ms, 50 times a second, the loop's body takes
+ * the next frame's 14 register values and writes them to the sound chip.
+ *
+ * Here, on the micro:bit under QEMU, there is no chip and no waiting: the loop runs through the
+ * tune at once, each frame going into a CRC-32, and then tonvert_convert makes the tune's PSG file,
+ * which goes into another. The program prints both, with what decoding took: the board's timer
+ * ticks (a tick is a cycle of the 16 MHz core; QEMU's -icount shift=0 makes it 62.5 instructions)
+ * and the stack. It ends with status 0 when every call returned what it should. */
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <tonvert/tonvert.h>
+
+#include "board.h"
+
+/* The tune's bytes, placed in flash by tune.S. */
+extern const uint8_t tune[], tune_end[];
+
+/* The PSG file is made for a chip whose clock is RESCALE_RATIO times the tune's; 1 leaves the
+ * periods as they are. */
+#ifndef RESCALE_RATIO
+#define RESCALE_RATIO 1.0
+#endif
+
+/* The decoder's whole state, in .bss rather than on the stack. */
+static tonvert_mym_decoder decoder;
+
+/* CRC-32 as zip and PNG compute it, bit by bit: slow, but small. */
+static uint32_t crc32(uint32_t crc, const uint8_t* bytes, size_t count) {
+    crc = ~crc;
+    while (count-- > 0) {
+        crc ^= *bytes++;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = crc >> 1 ^ (0xEDB88320u & -(crc & 1u));
+        }
+    }
+    return ~crc;
+}
+
+/* What the frames written so far add up to. */
+static uint32_t frames_crc;
+
+/* Where a player writes the frame to the chip: R0 to R13 in turn, but R13, the envelope shape, only
+ * when it is not 0xFF, since writing it restarts the envelope. Here the frame goes into the CRC. */
+static void write_registers(const uint8_t registers[14]) {
+    frames_crc = crc32(frames_crc, registers, 14);
+}
+
+/* The stack: painted with a pattern before a call, and searched afterwards for the deepest word
+ * that the call changed. */
+extern uint32_t stack_bottom[];
+#define STACK_PAINT 0x5EEDC0DEu
+
+static uintptr_t stack_pointer(void) {
+    uintptr_t sp;
+    __asm__ volatile("mov %0, sp" : "=r"(sp));
+    return sp;
+}
+
+/* Paints the stack below this function's own frame, and returns the caller's stack pointer. */
+static uintptr_t paint_stack(void) {
+    uintptr_t top = stack_pointer();
+    for (volatile uint32_t* word = stack_bottom; (uintptr_t)word < top - 64; ++word) {
+        *word = STACK_PAINT;
+    }
+    return top;
+}
+
+/* How many bytes of stack were used below `top` since it was painted. */
+static size_t stack_used(uintptr_t top) {
+    const volatile uint32_t* word = stack_bottom;
+    while (*word == STACK_PAINT) {
+        ++word;
+    }
+    return top - (uintptr_t)word;
+}
+
+/* tonvert_convert's source: the tune in flash, from `*context` on. */
+static ptrdiff_t read_tune(void* context, uint8_t* buffer, size_t capacity) {
+    const uint8_t** next = context;
+    size_t count = (size_t)(tune_end - *next) < capacity ? (size_t)(tune_end - *next) : capacity;
+    for (size_t i = 0; i < count; ++i) {
+        buffer[i] = (*next)[i];
+    }
+    *next += count;
+    return (ptrdiff_t)count;
+}
+
+/* tonvert_convert's destination: a CRC-32 of the PSG file's bytes, and their count. */
+struct psg_sum {
+    uint32_t crc;
+    uint32_t size;
+};
+
+static bool add_psg_bytes(void* context, const uint8_t* bytes, size_t count) {
+    struct psg_sum* sum = context;
+    sum->crc = crc32(sum->crc, bytes, count);
+    sum->size += count;
+    return true;
+}
+
+/* The text of a line to print, put together a piece at a time. */
+static char line[100];
+static size_t line_length;
+
+static void put_text(const char* text) {
+    while (*text != '\0' && line_length < sizeof line - 2) {
+        line[line_length++] = *text++;
+    }
+}
+
+static void put_number(uint32_t number) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0 && line_length < sizeof line - 2) {
+        line[line_length++] = digits[--count];
+    }
+}
+
+static void put_crc(uint32_t crc) {
+    put_text("0x");
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        line[line_length++] = "0123456789abcdef"[crc >> shift & 0xF];
+    }
+}
+
+static void print_line(void) {
+    line[line_length++] = '\n';
+    line[line_length] = '\0';
+    board_print(line);
+    line_length = 0;
+}
+
+int main(void) {
+    bool checks_pass = true;
+    board_start_timer();
+
+    tonvert_status status = tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune));
+    size_t frame_count = tonvert_mym_frame_count(&decoder);
+    checks_pass = checks_pass && status == TONVERT_OK;
+
+    /* The player's loop, one frame a pass; a player waits here for its 50 Hz timer. */
+    uint32_t frames = 0, ticks = 0, longest = 0;
+    uintptr_t stack_top = paint_stack();
+    for (;;) {
+        uint8_t registers[14];
+        uint32_t start = board_ticks();
+        status = tonvert_mym_next_frame(&decoder, registers);
+        uint32_t took = board_ticks() - start;
+        if (status != TONVERT_OK) {
+            break;
+        }
+        write_registers(registers);
+        ++frames;
+        ticks += took;
+        longest = took > longest ? took : longest;
+    }
+    size_t decoding_stack = stack_used(stack_top);
+    checks_pass = checks_pass && status == TONVERT_END && frames == frame_count;
+
+    const uint8_t* next = tune;
+    struct psg_sum psg = {0, 0};
+    stack_top = paint_stack();
+    status = tonvert_convert(read_tune, &next, add_psg_bytes, &psg, RESCALE_RATIO);
+    size_t converting_stack = stack_used(stack_top);
+    checks_pass = checks_pass && status == TONVERT_OK;
+
+    put_text("frames: ");
+    put_number(frames);
+    put_text(", crc-32 ");
+    put_crc(frames_crc);
+    put_text(tonvert_mym_truncated(&decoder) ? ", cut short" : ", whole");
+    print_line();
+    put_text("psg: ");
+    put_number(psg.size);
+    put_text(" bytes, crc-32 ");
+    put_crc(psg.crc);
+    print_line();
+    put_text("decoding: ");
+    put_number(ticks);
+    put_text(" ticks, at most ");
+    put_number(longest);
+    put_text(" in one call");
+    print_line();
+    put_text("stack: ");
+    put_number(decoding_stack);
+    put_text(" bytes decoding, ");
+    put_number(converting_stack);
+    put_text(" converting");
+    print_line();
+    put_text(checks_pass ? "checks passed" : "checks failed");
+    print_line();
+    return checks_pass ? 0 : 1;
+}
