@@ -52,19 +52,18 @@ static void write_registers(const uint8_t registers[14]) {
 extern uint32_t stack_bottom[];
 #define STACK_PAINT 0x5EEDC0DEu
 
-static uintptr_t stack_pointer(void) {
+__attribute__((always_inline)) static inline uintptr_t stack_pointer(void) {
     uintptr_t sp;
     __asm__ volatile("mov %0, sp" : "=r"(sp));
     return sp;
 }
 
-/* Paints the stack below this function's own frame, and returns the caller's stack pointer. */
-static uintptr_t paint_stack(void) {
-    uintptr_t top = stack_pointer();
-    for (volatile uint32_t* word = stack_bottom; (uintptr_t)word < top - 64; ++word) {
+/* Paints the free stack, below this function's own frame. */
+static void paint_stack(void) {
+    uintptr_t sp = stack_pointer();
+    for (volatile uint32_t* word = stack_bottom; (uintptr_t)word < sp; ++word) {
         *word = STACK_PAINT;
     }
-    return top;
 }
 
 /* How many bytes of stack were used below `top` since it was painted. */
@@ -123,10 +122,11 @@ static void put_number(uint32_t number) {
 }
 
 static void put_crc(uint32_t crc) {
-    put_text("0x");
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        line[line_length++] = "0123456789abcdef"[crc >> shift & 0xF];
+    char digits[] = "0x00000000";
+    for (int digit = 9; digit >= 2; --digit, crc >>= 4) {
+        digits[digit] = "0123456789abcdef"[crc & 0xF];
     }
+    put_text(digits);
 }
 
 static void print_line(void) {
@@ -146,7 +146,8 @@ int main(void) {
 
     /* The player's loop, one frame a pass; a player waits here for its 50 Hz timer. */
     uint32_t frames = 0, ticks = 0, longest = 0;
-    uintptr_t stack_top = paint_stack();
+    uintptr_t stack_top = stack_pointer();
+    paint_stack();
     for (;;) {
         uint8_t registers[14];
         uint32_t start = board_ticks();
@@ -165,7 +166,8 @@ int main(void) {
 
     const uint8_t* next = tune;
     struct psg_sum psg = {0, 0};
-    stack_top = paint_stack();
+    stack_top = stack_pointer();
+    paint_stack();
     status = tonvert_convert(read_tune, &next, add_psg_bytes, &psg, RESCALE_RATIO);
     size_t converting_stack = stack_used(stack_top);
     checks_pass = checks_pass && status == TONVERT_OK;
