@@ -75,18 +75,21 @@ test("a page converts with the package and a worker decodes with it", async () =
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const profile = mkdtempSync(join(tmpdir(), "tonvert-chromium-"));
-  const browser = spawn(
-    chromium,
-    [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      `--user-data-dir=${profile}`,
-      `http://127.0.0.1:${server.address().port}/`,
-    ],
-    { stdio: "ignore" },
-  );
+  // Chromium's own services stay off: this machine reaches no other host. Its sandbox cannot run
+  // as root, which a user's browser never is.
+  const flags = [
+    "--headless",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid?.() === 0) flags.push("--no-sandbox");
+  const browser = spawn(chromium, [...flags, `http://127.0.0.1:${server.address().port}/`], {
+    stdio: "ignore",
+  });
   try {
     const timeout = new Promise((_, reject) =>
       setTimeout(
@@ -113,6 +116,7 @@ test("a page converts with the package and a worker decodes with it", async () =
       await exited;
     }
     server.close();
-    rmSync(profile, { recursive: true, force: true });
+    // The browser's helper processes may still be writing their cache as the first one ends.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
