@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tunes.h"
 #include "core/register_streams.h"
 #include "mym_encoder.h"
 
@@ -33,21 +34,6 @@ std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t co
         }
     }
     return ~crc;
-}
-
-// Every frame of every register a new value: the most bits a frame can take.
-std::vector<std::uint8_t> new_values_tune(std::size_t frame_count, std::mt19937& random) {
-    mym_encoder encoder;
-    for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
-        for (unsigned r = 0; r < register_count; ++r) {
-            put_changed(encoder);
-            for (std::size_t j = 0; j < block_length; ++j) {
-                put_new_value(encoder,
-                              static_cast<unsigned>(random() & ((1u << register_widths[r]) - 1)));
-            }
-        }
-    }
-    return mym_file(frame_count, encoder);
 }
 
 // A first block of new values, then every frame of every register a copy of one frame from
@@ -152,7 +138,7 @@ int main(int argc, char** argv) {
     };
     const tune tunes[] = {
         {"example", example, false, 1.0},
-        {"new_values", tonvert::new_values_tune(1000, random), true, 1.0},
+        {"new_values", tonvert::worst_case_mym(1000), true, 1.0},
         {"one_frame_copies", tonvert::one_frame_copies_tune(2000, random), true, 1.0},
         {"truncated",
          {example.begin(), example.begin() + static_cast<std::ptrdiff_t>(example.size() / 2)},
