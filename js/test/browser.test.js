@@ -46,6 +46,21 @@ onmessage = (event) => {
 };
 postMessage("ready");`;
 
+// Ends every process of the group led by `pid` and waits until none is left, so that none writes
+// to the browser's profile any more.
+async function endGroup(pid) {
+  const alive = () => {
+    try {
+      process.kill(-pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  if (alive()) process.kill(-pid, "SIGKILL");
+  while (alive()) await new Promise((resolve) => setTimeout(resolve, 20));
+}
+
 test("a page converts with the package and a worker decodes with it", async () => {
   const { mym } = tune("cut_in_half");
   const files = {
@@ -87,8 +102,10 @@ test("a page converts with the package and a worker decodes with it", async () =
     `--user-data-dir=${profile}`,
   ];
   if (process.getuid?.() === 0) flags.push("--no-sandbox");
+  // In a process group of its own, so that its helper processes end with it.
   const browser = spawn(chromium, [...flags, `http://127.0.0.1:${server.address().port}/`], {
     stdio: "ignore",
+    detached: true,
   });
   try {
     const timeout = new Promise((_, reject) =>
@@ -110,13 +127,8 @@ test("a page converts with the package and a worker decodes with it", async () =
       ["/", "/result", "/tonvert/tonvert.js", "/tonvert/tonvert.wasm", "/tune.mym", "/worker.js"],
     );
   } finally {
-    if (browser.exitCode === null) {
-      const exited = new Promise((resolve) => browser.once("exit", resolve));
-      browser.kill();
-      await exited;
-    }
+    await endGroup(browser.pid);
     server.close();
-    // The browser's helper processes may still be writing their cache as the first one ends.
-    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    rmSync(profile, { recursive: true, force: true });
   }
 });
