@@ -7,24 +7,11 @@
 #include <cstring>
 
 #include "bench_tunes.h"
+#include "core/byte_streams.h"
 #include "interface/tonvert.h"
 
 namespace tonvert {
 namespace {
-
-struct memory_reader {
-    const std::uint8_t* next;
-    std::size_t left;
-};
-
-std::ptrdiff_t read_memory(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto* reader = static_cast<memory_reader*>(context);
-    std::size_t count = capacity < reader->left ? capacity : reader->left;
-    std::memcpy(buffer, reader->next, count);
-    reader->next += count;
-    reader->left -= count;
-    return static_cast<std::ptrdiff_t>(count);
-}
 
 bool write_memory(void* context, const std::uint8_t* bytes, std::size_t count) {
     auto** next = static_cast<std::uint8_t**>(context);
@@ -40,9 +27,10 @@ void convert(benchmark::State& state, double rescale_ratio) {
     std::vector<std::uint8_t> room(16 + 29 * 65535 + 1);
     for (auto _ : state) {
         std::memcpy(tune.data(), file.data(), file.size());
-        memory_reader reader{tune.data(), tune.size()};
+        memory_bytes bytes{tune.data(), tune.size()};
+        byte_source source = memory_source(bytes);
         std::uint8_t* end = room.data();
-        if (tonvert_convert(read_memory, &reader, write_memory, &end, rescale_ratio) !=
+        if (tonvert_convert(source.read, source.context, write_memory, &end, rescale_ratio) !=
             TONVERT_OK) {
             std::abort();
         }
