@@ -48,14 +48,6 @@ void put_seed(const std::filesystem::path& path, std::vector<std::uint8_t> data,
     write_file(path.string(), data);
 }
 
-// A corrupt tune of one frame: its first code copies R0's values from before frame 0.
-std::vector<std::uint8_t> copy_before_frame_0() {
-    mym_encoder e;
-    put_changed(e);
-    put_copy(e, 0, 127);
-    return mym_file(1, e);
-}
-
 void write_conversion_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,

@@ -138,10 +138,7 @@ struct failure_case {
 };
 
 TEST(program, failures_print_their_line_and_leave_the_destination_alone) {
-    mym_encoder copy_at_frame_0;
-    put_changed(copy_at_frame_0);
-    put_copy(copy_at_frame_0, 0, 127);
-    std::vector<std::uint8_t> corrupt = mym_file(1, copy_at_frame_0);
+    std::vector<std::uint8_t> corrupt = copy_before_frame_0();
     const failure_case cases[] = {
         {"no arguments",
          {},

@@ -276,6 +276,13 @@ std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed) {
     return encode_mym_randomly(random_tune(frame_count, random), random, counts);
 }
 
+std::vector<std::uint8_t> copy_before_frame_0() {
+    mym_encoder e;
+    put_changed(e);
+    put_copy(e, 0, 127);
+    return mym_file(1, e);
+}
+
 std::vector<std::uint8_t> random_mym_input(std::mt19937& random, std::size_t frame_count) {
     std::vector<std::uint8_t> file;
     switch (random() % 4) {

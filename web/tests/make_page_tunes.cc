@@ -23,15 +23,12 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     std::vector<std::uint8_t> typical = tonvert::encode_mym(tonvert::typical_tune(3000));
     std::vector<std::uint8_t> cut(typical.begin(), typical.begin() + typical.size() * 2 / 3);
-    tonvert::mym_encoder copy_at_frame_0;
-    tonvert::put_changed(copy_at_frame_0);
-    tonvert::put_copy(copy_at_frame_0, 0, 127);
 
     tonvert::write_file(folder + "/example.mym", tonvert::encode_mym(tonvert::example_tune()));
     tonvert::write_file(folder + "/typical.mym", typical);
     tonvert::write_file(folder + "/random.mym", tonvert::random_file(2000, 18));
     tonvert::write_file(folder + "/cut.mym", cut);
-    tonvert::write_file(folder + "/corrupt.mym", tonvert::mym_file(1, copy_at_frame_0));
+    tonvert::write_file(folder + "/corrupt.mym", tonvert::copy_before_frame_0());
     tonvert::write_file(folder + "/worst.mym", tonvert::worst_case_mym(65535));
     return 0;
 }
