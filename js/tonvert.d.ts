@@ -47,11 +47,10 @@ export declare function convert(mym: MymBytes, options?: ConvertOptions): Uint8A
 
 /**
  * A tune being decoded, which iterates over its frames once: each frame is a new Uint8Array of the
- * 14 register values R0..R13, which nothing changes afterwards (its buffer holds the other frames
- * of its block, each in bytes of its own). The frames are decoded a block
- * of 128 at a time, as they are asked for: a block's failure, a TonvertError, is thrown before any
- * of its frames, and again on every later step. A corrupt tune throws when its first frame is
- * asked for.
+ * 14 register values R0..R13, which nothing changes afterwards (its buffer holds other frames of
+ * the tune, up to 1024, each in bytes of its own). The frames are decoded a block of 128 at a
+ * time, as they are asked for: a block's failure, a TonvertError, is thrown before any of its
+ * frames, and again on every later step. A corrupt tune throws when its first frame is asked for.
  */
 export interface Tune extends Iterable<Uint8Array> {
   /** The number of frames in the tune's header: 0 to 65535. */

@@ -36,6 +36,9 @@ const REGISTERS = 14;
 const BLOCK_FRAMES = 128;
 const DECODER_SIZE = 2048;
 const BLOCK_SIZE = BLOCK_FRAMES * REGISTERS;
+// The decoded frames are kept in ArrayBuffers of 8 blocks each, since making one costs a fifth as
+// much as decoding a block.
+const STORE_SIZE = 8 * BLOCK_SIZE;
 // A PSG file: a 16-byte header, a record of at most 29 bytes a frame and a closing marker.
 const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
 
@@ -120,11 +123,12 @@ const unfinished = new FinalizationRegistry((at) => wasm.tonvert_wasm_release(at
 
 // The frames of the tune whose decoder is at `at` in the module's memory, followed by room for a
 // block's frames and the tune's bytes, which are given back once the tune ends or fails. One pass,
-// a block of 128 frames at a time; each frame is a view of its own 14 bytes of an ArrayBuffer that
-// holds its block, which costs a third of a copy of its own.
+// a block of 128 frames at a time; each frame is a view of its own 14 bytes of the store that its
+// block was copied to, which costs a third of a copy of its own.
 function framesOf(tune, at) {
-  let block = null; // the ArrayBuffer of the block decoded last
-  let blockSize = 0;
+  let store = null; // the ArrayBuffer that the block decoded last was copied to
+  let storeBytes = null;
+  let blockEnd = 0; // where that block's frames end in it
   let next = 0; // the byte of the next frame in it
   let failure = null;
   let truncated = false; // once the decoder is given back
@@ -137,9 +141,14 @@ function framesOf(tune, at) {
   const decodeBlock = () => {
     const frames = at + DECODER_SIZE;
     const given = wasm.tonvert_wasm_next_frames(at, frames, BLOCK_FRAMES);
-    block = memory().slice(frames, frames + given * REGISTERS).buffer;
-    blockSize = given * REGISTERS;
-    next = 0;
+    if (store === null || blockEnd + BLOCK_SIZE > STORE_SIZE) {
+      store = new ArrayBuffer(STORE_SIZE);
+      storeBytes = new Uint8Array(store);
+      blockEnd = 0;
+    }
+    storeBytes.set(memory().subarray(frames, frames + given * REGISTERS), blockEnd);
+    next = blockEnd;
+    blockEnd += given * REGISTERS;
     if (given < BLOCK_FRAMES) {
       // The tune has ended, or failed before any frame of the block: the next call says which.
       const status = wasm.tonvert_mym_next_frame(at, frames);
@@ -155,12 +164,12 @@ function framesOf(tune, at) {
         return this;
       },
       next() {
-        if (next === blockSize) {
+        if (next === blockEnd) {
           if (at !== 0) decodeBlock();
           if (failure !== null) throw failure;
-          if (next === blockSize) return { value: undefined, done: true };
+          if (next === blockEnd) return { value: undefined, done: true };
         }
-        const frame = new Uint8Array(block, next, REGISTERS);
+        const frame = new Uint8Array(store, next, REGISTERS);
         next += REGISTERS;
         return { value: frame, done: false };
       },
