@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "../core/byte_streams.h"
@@ -89,12 +91,25 @@ bool read_past_end(const bit_reader& reader);
 
 // The word_bytes bytes at `bytes` as one word, the first byte most significant.
 [[gnu::always_inline]] inline bit_word load_big_endian(const std::uint8_t* bytes) {
+#if defined(__wasm__) && TONVERT_BIT_WORD_BITS == 64
+    // WebAssembly has no byte-swap instruction, and clang makes one of 22 operations, a shift and
+    // a mask for each byte. These swap in 11: the bytes of each pair, the pairs of each half, then
+    // the halves. The asm, which emits nothing, keeps clang from seeing a byte swap in them and
+    // making its own: the decoder takes a seventh less time so.
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);  // little-endian, as WebAssembly's memory is
+    word = (word >> 8 & 0x00FF00FF00FF00FF) | (word & 0x00FF00FF00FF00FF) << 8;
+    __asm__("" : "+r"(word));
+    word = (word >> 16 & 0x0000FFFF0000FFFF) | (word & 0x0000FFFF0000FFFF) << 16;
+    return std::rotl(word, 32);
+#else
     bit_word word = 0;
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < word_bytes; ++i) {
         word = word << 8 | bytes[i];
     }
     return word;
+#endif
 }
 
 // How many unread bits a top-up surely leaves: a word loaded, but for the up to 7 bits of its
