@@ -2,8 +2,9 @@
 // open a decoder on a source or on bytes in memory, take frames, ask the frame count, and pass
 // NULLs, before and after the tune's end or a failure; then the rest of the frames; then, where the
 // plan says, tonvert_convert into a writer that refuses bytes where the plan says. Every frame must
-// be the reference decoder's, every result the one the header promises, and every converted byte
-// the PSG file's, with the periods rescaled by the model of the rule.
+// be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
+// after each frame asked for whether the reference's bits so far ran past the source's end, and
+// every converted byte the PSG file's, with the periods rescaled by the model of the rule.
 #include <tonvert/tonvert.h>
 
 #include <cmath>
@@ -37,6 +38,11 @@ struct expected_decoder {
     std::size_t frame_count = 0;                        // 0 if opening failed
     std::size_t next = 0;
     bool open_failed = false;
+    // The reference's bits read by the end of each block, and the bits past which a read is past
+    // the end: none for a source that fails first, after which no bit counts.
+    const std::vector<std::uint64_t>* bits_read = nullptr;
+    std::uint64_t stream_bits = 0;
+    std::size_t blocks = 0;  // how many blocks the decoder has gone into
 };
 
 // The reference's decoding of the file as one opening reads it.
@@ -44,6 +50,7 @@ struct reference_decoding {
     std::vector<std::uint8_t> values;
     status outcome = status::ok;
     std::size_t failing_block = 0;
+    std::vector<std::uint64_t> bits_read;
     bool done = false;
 };
 
@@ -62,9 +69,13 @@ expected_decoder expect_opening(openings& o, bool in_memory) {
     const planned_file& file = in_memory ? whole : o.file;
     reference_decoding& reference = o.reference[in_memory ? 1 : 0];
     if (!reference.done) {
-        reference.outcome = reference_outcome(file, reference.values, &reference.failing_block);
+        reference.outcome = reference_outcome(file, reference.values, &reference.failing_block,
+                                              &reference.bits_read);
         reference.done = true;
     }
+    expected.bits_read = &reference.bits_read;
+    expected.stream_bits =
+        file.failing_at == file.size ? 8 * std::uint64_t{file.size - 2} : UINT64_MAX;
     expected.values = &reference.values;
     expected.length = file.frame_count + block_length;
     expected.outcome = reference.outcome;
@@ -74,11 +85,22 @@ expected_decoder expect_opening(openings& o, bool in_memory) {
     return expected;
 }
 
+// Whether the decoder has used a bit past the end of its source, as the reference has by the end
+// of the blocks that the decoder has gone into.
+bool expect_truncated(const expected_decoder& expected) {
+    return expected.blocks > 0 && (*expected.bits_read)[expected.blocks - 1] > expected.stream_bits;
+}
+
 // One call of tonvert_mym_next_frame on a decoder that is open, checked against what it must do.
 tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expected) {
     std::uint8_t registers[14];
     std::memset(registers, 0xA5, sizeof registers);
     tonvert_status result = tonvert_mym_next_frame(decoder, registers);
+    if (!expected.open_failed && expected.next < expected.frame_count) {
+        expected.blocks = expected.next / block_length + 1;
+    }
+    require(tonvert_mym_truncated(decoder) == expect_truncated(expected),
+            "tonvert_mym_truncated is not whether the tune's bits ran past the source's end");
     tonvert_status wanted = TONVERT_OK;
     if (expected.open_failed) {
         wanted = TONVERT_READ_FAILED;

@@ -66,13 +66,14 @@ bool header_readable(const planned_file& file) {
 }
 
 status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& values,
-                         std::size_t* failing_block) {
+                         std::size_t* failing_block, std::vector<std::uint64_t>* bits_read) {
     if (!header_readable(file)) {
         if (failing_block != nullptr) *failing_block = 0;
+        if (bits_read != nullptr) bits_read->clear();
         return status::source_read_failed;
     }
     return reference_decode(file.frame_count, file.stream, file.size - 2, file.failing_at - 2,
-                            values, failing_block);
+                            values, failing_block, bits_read);
 }
 
 bool write_checked(void* context, const std::uint8_t* bytes, std::size_t count) {

@@ -47,10 +47,11 @@ bool header_readable(const planned_file& file);
 void copy_planned_file(const planned_file& file, std::uint8_t* out);
 
 // What decoding `file` must end in, as the reference decoder gives it, header and read error
-// included; `values` and `failing_block` are set as reference_decode sets them (0 for a header
-// that cannot be read).
+// included; `values`, `failing_block` and `bits_read` are set as reference_decode sets them (0 and
+// no blocks for a header that cannot be read).
 status reference_outcome(const planned_file& file, std::vector<std::uint8_t>& values,
-                         std::size_t* failing_block = nullptr);
+                         std::size_t* failing_block = nullptr,
+                         std::vector<std::uint64_t>* bits_read = nullptr);
 
 // Reports a broken promise on standard error and aborts, which libFuzzer takes for a finding.
 void require(bool holds, const char* what);

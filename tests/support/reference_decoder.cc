@@ -37,12 +37,14 @@ unsigned read_bits(reference_bits& bits, unsigned count) {
 
 status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
                         std::size_t good, std::vector<std::uint8_t>& values,
-                        std::size_t* failing_block) {
+                        std::size_t* failing_block, std::vector<std::uint64_t>* bits_read) {
     std::size_t length = frame_count + block_length;
     values.assign(register_count * length, 0);
+    if (bits_read != nullptr) bits_read->clear();
     reference_bits bits{stream, good < size ? good : size};
     // Bits from beyond `good` are reads past the failure; a plain end of the stream is no error.
     auto outcome = [&](status otherwise, std::size_t block_start) {
+        if (bits_read != nullptr) bits_read->push_back(bits.taken);
         status result = good < size && bits.taken > 8 * std::uint64_t{good}
                             ? status::source_read_failed
                             : otherwise;

@@ -20,11 +20,14 @@ namespace tonvert {
 // block_length entries, back to back, R0's first; its entries from frame_count on are unspecified.
 // Returns status::ok, status::source_corrupt or status::source_read_failed, and on a failure puts
 // the number of the block that failed, counted from 0, in `failing_block` unless it is null: the
-// block with the corrupt copy, or the first whose bits reach past the read error. Linear in the
-// frames; `values` is the only allocation.
+// block with the corrupt copy, or the first whose bits reach past the read error. Unless it is
+// null, `bits_read` gets, for each block the rules went into, how many bits they had read by its
+// end, or by the corrupt copy. Linear in the frames; `values` and `bits_read` are the only
+// allocations.
 status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
                         std::size_t good, std::vector<std::uint8_t>& values,
-                        std::size_t* failing_block = nullptr);
+                        std::size_t* failing_block = nullptr,
+                        std::vector<std::uint64_t>* bits_read = nullptr);
 
 // The same for a whole file held in memory, header and all, with no read error: `frames` gets
 // frame_count values per register when the result is status::ok.
