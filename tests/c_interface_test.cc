@@ -85,17 +85,6 @@ std::vector<frame> frames_of(const register_streams& streams) {
     return frames;
 }
 
-// A tune of two blocks whose first copies R0's frames from a whole block before the first frame:
-// the only corruption there is, since a copy reaches back 128 frames at most.
-std::vector<std::uint8_t> corrupt_file() {
-    mym_encoder e;
-    put_changed(e);
-    put_copy(e, 0, 127);
-    put_unchanged_to_block_end(e);
-    put_unchanged_to_block_end(e);
-    return mym_file(2 * block_length, e);
-}
-
 TEST(c_interface, status_strings_and_version) {
     std::set<std::string> phrases;
     for (int s = TONVERT_OK; s <= TONVERT_INVALID_ARGUMENT; ++s) {
@@ -184,7 +173,7 @@ TEST(c_interface, decodes_frame_by_frame_as_decode_mym) {
         {"no frames", mym_file(0, {}), TONVERT_END},
         {"one block and one frame", random_file(129, 3), TONVERT_END},
         {"cut short, read as 1 bits", cut, TONVERT_END},
-        {"corrupt", corrupt_file(), TONVERT_CORRUPT},
+        {"corrupt", copy_before_frame_0(2 * block_length), TONVERT_CORRUPT},
         {"shorter than its header", {0x05}, TONVERT_READ_FAILED},
         {"empty", {}, TONVERT_READ_FAILED},
     };
@@ -353,7 +342,7 @@ TEST(c_interface, converts_as_the_program_does) {
 
 TEST(c_interface, convert_stops_at_the_first_failure) {
     const std::vector<std::uint8_t> tune = random_file(1000, 8);
-    const std::vector<std::uint8_t> corrupt = corrupt_file();
+    const std::vector<std::uint8_t> corrupt = copy_before_frame_0(2 * block_length);
     struct failure_case {
         const char* what;
         const std::vector<std::uint8_t>& file;

@@ -26,15 +26,6 @@ std::vector<std::uint8_t> cut(std::vector<std::uint8_t> file, std::size_t size) 
     return file;
 }
 
-// A tune whose first block copies frames from before the first frame, the one corruption there is.
-std::vector<std::uint8_t> corrupt_file() {
-    mym_encoder e;
-    put_changed(e);
-    put_copy(e, 0, 127);
-    put_unchanged_to_block_end(e);
-    return mym_file(block_length, e);
-}
-
 std::vector<test_tune> test_tunes() {
     const std::vector<std::uint8_t> long_tune = random_file(65535, 1);
     const std::vector<std::uint8_t> tune = random_file(1000, 2);
@@ -51,7 +42,7 @@ std::vector<test_tune> test_tunes() {
         {"cut_in_half", cut(tune, tune.size() / 2)},
         {"longest_cut_short", cut(long_tune, long_tune.size() / 3)},
         {"with_a_byte_more", cut(tune, tune.size() + 1)},
-        {"corrupt", corrupt_file()},
+        {"corrupt", copy_before_frame_0(block_length)},
     };
     for (int k = 0; k < 6; ++k) {
         tunes.push_back({"random_input_" + std::to_string(k), random_mym_input(random, 300)});

@@ -276,11 +276,14 @@ std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed) {
     return encode_mym_randomly(random_tune(frame_count, random), random, counts);
 }
 
-std::vector<std::uint8_t> copy_before_frame_0() {
+std::vector<std::uint8_t> copy_before_frame_0(std::size_t frame_count) {
     mym_encoder e;
     put_changed(e);
     put_copy(e, 0, 127);
-    return mym_file(1, e);
+    for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
+        put_unchanged_to_block_end(e);
+    }
+    return mym_file(frame_count, e);
 }
 
 std::vector<std::uint8_t> random_mym_input(std::mt19937& random, std::size_t frame_count) {

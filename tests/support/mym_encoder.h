@@ -74,9 +74,10 @@ std::vector<std::uint8_t> encode_mym_randomly(const tune_values& tune, std::mt19
 // from one generator seeded with `seed`, so that the same arguments give the same file again.
 std::vector<std::uint8_t> random_file(std::size_t frame_count, unsigned seed);
 
-// A corrupt tune of one frame: its first code copies R0's values from before frame 0, the one way a
-// MYM stream can be corrupt.
-std::vector<std::uint8_t> copy_before_frame_0();
+// A corrupt tune of `frame_count` frames, at least 1: its first code copies R0's values from before
+// frame 0, the one way a MYM stream can be corrupt, and the rest of its blocks' sections are
+// unchanged.
+std::vector<std::uint8_t> copy_before_frame_0(std::size_t frame_count = 1);
 
 // Input for a decoder to fail on, if it can: random bytes, often biased towards 1 bits so that
 // long runs of new values and copies occur, or a random encoding of a random tune, cut short or
