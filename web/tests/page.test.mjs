@@ -230,13 +230,10 @@ async function setClocks(page, from, to) {
   await settled(page);
 }
 
-// A screenshot of the page from its top, as a person would first see it.
+// A screenshot of the whole page at the window's width, so that a person can look at every row.
 async function screenshot(page, name) {
-  await page.evaluate(() => {
-    document.activeElement?.blur();
-    window.scrollTo(0, 0);
-  });
-  await page.screenshot({ path: path.join(screenshots, name) });
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.screenshot({ path: path.join(screenshots, name), fullPage: true });
 }
 
 // How many pixels of the canvas differ from its corner's, which is background.
