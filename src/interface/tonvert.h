@@ -240,6 +240,21 @@ TONVERT_API tonvert_status tonvert_psg_open_memory(tonvert_psg_reader* reader, c
 TONVERT_API tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader,
                                                   uint8_t registers[14]);
 
+/* WAV files ------------------------------------------------------------------------------------
+ * A tune rendered as a WAV file: the 44-byte header of 16-bit PCM in two channels, left first, at
+ * the sample rate, then the samples. Frame f, played at frame_rate frames a second, starts at
+ * sample floor(f x sample_rate / frame_rate), computed in double. Samples are rounded to 16 bits
+ * with triangular dither from a fixed seed, so the same frames and settings give the same file,
+ * bit for bit, on every system. A RIFF file holds at most 4 GiB: a tune whose file would be longer
+ * is refused. */
+
+/* The size in bytes of the WAV file of a tune of `frame_count` frames played at `frame_rate`
+ * frames a second, a finite number from 1 to 1000, and rendered at `sample_rate` samples a second,
+ * from 8,000 to 192,000: the header's 44 bytes and 4 for each stereo sample. 0 when the file would
+ * pass the 4 GiB that RIFF sizes can count, or when a rate is out of its range. No heap, a few
+ * bytes of stack. */
+TONVERT_API uint64_t tonvert_wav_size(uint32_t sample_rate, double frame_rate, size_t frame_count);
+
 #ifdef __cplusplus
 }
 #endif
