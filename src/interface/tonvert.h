@@ -328,6 +328,31 @@ TONVERT_API tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader,
  * bytes of stack. */
 TONVERT_API uint64_t tonvert_wav_size(uint32_t sample_rate, double frame_rate, size_t frame_count);
 
+/* Where tonvert_render_wav's frames come from: puts the next frame's 14 register values, R0's
+ * first, in `registers` and returns TONVERT_OK, or returns another status without a frame,
+ * TONVERT_END at the tune's end. tonvert_mym_next_frame and tonvert_psg_next_frame are such
+ * functions, their decoder or reader being the context. */
+typedef tonvert_status (*tonvert_frame_function)(void* context, uint8_t registers[14]);
+
+/* Renders a tune of `frame_count` frames, taken from `next_frame` with `frame_context` one at a
+ * time, through `chip`, opened with `settings` as tonvert_chip_open opens it, into a WAV file
+ * written through `write` with `write_context`: its header, then each frame's samples, the frame
+ * written to the chip before its first sample. The tune is played at `frame_rate` frames a second,
+ * a finite number from 1 to 1000. Returns TONVERT_OK; TONVERT_INVALID_ARGUMENT for a NULL, for
+ * settings the chip refuses, for a frame rate out of its range, or for a tune whose file would pass
+ * 4 GiB (tonvert_wav_size says 0), with nothing written and the chip left as it was;
+ * TONVERT_WRITE_FAILED as soon as `write` returns false, which is not called again; the status of
+ * a frame that `next_frame` does not give, TONVERT_READ_FAILED where it gives TONVERT_END before
+ * `frame_count` frames. `next_frame` is called exactly frame_count times, or until it fails. The
+ * samples pass through a buffer of 128 stereo samples on the stack: no heap, under 2 KiB of stack
+ * besides what the chip's rendering and the caller's functions use. */
+TONVERT_API tonvert_status tonvert_render_wav(tonvert_chip* chip,
+                                              const tonvert_chip_settings* settings,
+                                              double frame_rate, size_t frame_count,
+                                              tonvert_frame_function next_frame,
+                                              void* frame_context, tonvert_write_function write,
+                                              void* write_context);
+
 #ifdef __cplusplus
 }
 #endif
