@@ -258,6 +258,7 @@ TONVERT_API void tonvert_chip_write(tonvert_chip* chip, const uint8_t registers[
  * sizes gives the same samples as in one piece. A NULL chip, or NULL samples, does nothing. No
  * heap; under 512 bytes of stack. */
 TONVERT_API void tonvert_chip_render(tonvert_chip* chip, float* samples, size_t count);
+
 /* PSG files as they are found ---------------------------------------------------------------
  * A streaming reader of PSG files as recorders, players and the tonvert program write them, giving
  * the same frames of 14 values as the MYM decoder. The file opens with the signature "PSG", 0x1A,
@@ -330,8 +331,8 @@ TONVERT_API uint64_t tonvert_wav_size(uint32_t sample_rate, double frame_rate, s
 
 /* Where tonvert_render_wav's frames come from: puts the next frame's 14 register values, R0's
  * first, in `registers` and returns TONVERT_OK, or returns another status without a frame,
- * TONVERT_END at the tune's end. tonvert_mym_next_frame and tonvert_psg_next_frame are such
- * functions, their decoder or reader being the context. */
+ * TONVERT_END at the tune's end. A function that returns what tonvert_mym_next_frame or
+ * tonvert_psg_next_frame returns for the decoder or reader that is its context is one. */
 typedef tonvert_status (*tonvert_frame_function)(void* context, uint8_t registers[14]);
 
 /* Renders a tune of `frame_count` frames, taken from `next_frame` with `frame_context` one at a
