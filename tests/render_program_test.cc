@@ -19,6 +19,26 @@ namespace {
 
 const char* const render_command[] = {TONVERT_RENDER_COMMAND};
 
+// The program writes its messages as text, whose lines end as the system's do.
+#if defined(_WIN32)
+const std::string line_end = "\r\n";
+#else
+const std::string line_end = "\n";
+#endif
+
+// The text with each "\n" ended as the system ends a line.
+std::string as_lines(const std::string& text) {
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') {
+            lines += line_end;
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
 run_result run_render(const std::vector<std::string>& arguments) {
     return run_program({std::begin(render_command), std::end(render_command)}, arguments);
 }
@@ -96,7 +116,9 @@ TEST(render_program, renders_mym_and_psg_files_as_the_library_does) {
 TEST(render_program, answers_help_and_version_on_standard_output) {
     run_result help = run_render({"--help"});
     EXPECT_EQ(help.exit_status, 0);
-    EXPECT_EQ(help.output.rfind("Usage: tonvert-render source destination.wav [options]\n", 0), 0U)
+    EXPECT_EQ(
+        help.output.rfind(as_lines("Usage: tonvert-render source destination.wav [options]\n"), 0),
+        0U)
         << help.output;
     for (const char* option : {"--chip", "--clock", "--rate", "--stereo", "--frame-rate"}) {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
@@ -105,7 +127,7 @@ TEST(render_program, answers_help_and_version_on_standard_output) {
     run_result version = run_render({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.output,
-              std::string("tonvert-render (tonvert) ") + TONVERT_VERSION_STRING + "\n");
+              as_lines(std::string("tonvert-render (tonvert) ") + TONVERT_VERSION_STRING + "\n"));
 }
 
 // Every failure is one line on standard error naming the file or the argument at fault, exit
@@ -177,7 +199,7 @@ TEST(render_program, failures_say_what_failed_and_leave_the_destination_alone) {
             run_result run = run_render(arguments);
             EXPECT_EQ(run.exit_status, 1);
             EXPECT_EQ(run.output, "");
-            EXPECT_EQ(run.errors, in_folder(c.message));
+            EXPECT_EQ(run.errors, as_lines(in_folder(c.message)));
             if (destination_exists) {
                 EXPECT_EQ(read_file(folder.file("out.wav")), old_bytes);
                 EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"in", "out.wav"}));
