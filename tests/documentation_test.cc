@@ -28,16 +28,18 @@ TEST(documentation, lists_every_message) {
     }
 }
 
-// The README's library examples are the consumer programs that the suite builds and runs.
+// The library's examples in docs/library.md are the consumer programs that the suite builds and
+// runs.
 TEST(documentation, shows_the_consumers_as_they_are) {
     const struct {
         const char* path;
         const char* fence;
     } consumers[] = {{TONVERT_C_CONSUMER, "```c\n"}, {TONVERT_CXX_CONSUMER, "```cpp\n"}};
-    std::string readme = text_of(TONVERT_README);
+    std::string document = text_of(TONVERT_LIBRARY_DOCUMENT);
     for (const auto& consumer : consumers) {
-        EXPECT_NE(readme.find(consumer.fence + text_of(consumer.path) + "```\n"), std::string::npos)
-            << "README.md does not show " << consumer.path << " as it is";
+        EXPECT_NE(document.find(consumer.fence + text_of(consumer.path) + "```\n"),
+                  std::string::npos)
+            << "docs/library.md does not show " << consumer.path << " as it is";
     }
 }
 
