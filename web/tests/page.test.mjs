@@ -82,6 +82,8 @@ before(async () => {
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'typical.MYM.bak'));
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'Typical.data'));
   fs.copyFileSync(path.join(tunes, 'random.mym'), path.join(tunes, 'random'));
+  // A PSG file, which a person may drop by mistake.
+  fs.writeFileSync(path.join(tunes, 'typical.psg'), programOutput('typical.mym'));
 
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -170,12 +172,14 @@ async function chooseFiles(page, names) {
 function rows(page) {
   return page.$$eval('#tunes > li', (items) => items.map((item) => {
     const text = (selector) => item.querySelector(selector).textContent.trim();
+    // What a person sees of it: nothing where it is hidden.
+    const shownText = (selector) => (item.querySelector(selector).checkVisibility() ? text(selector) : null);
     const link = item.querySelector('.outcome a[download]');
     const canvas = item.querySelector('.picture:not([hidden]) canvas');
     return {
       name: text('.name'),
-      frames: text('.frames'),
-      duration: text('.duration'),
+      frames: shownText('.frames'),
+      duration: shownText('.duration'),
       mym: text('.mym-size'),
       psg: text('.psg-size'),
       download: link?.getAttribute('download') ?? null,
@@ -261,14 +265,15 @@ describe('the page', () => {
     await chooseFiles(tab.page, files);
     const shown = await rows(tab.page);
     const size = (file) => fs.statSync(path.join(tunes, file)).size;
-    // Name, frames, duration, the PSG's name, or the failure's message.
+    // Name, frames, duration, the PSG's name, or the failure's message. A file that fails shows no
+    // frame count nor duration, whatever its header says.
     const expected = [
       ['example.mym', '1,200', '0:24.00', 'example.psg', null],
       ['typical.mym', '3,000', '1:00.00', 'typical.psg', null],
       ['cut.mym', '3,000', '1:00.00', 'cut.psg', null],
       ['random', '2,000', '0:40.00', 'random.psg', null],
-      ['corrupt.mym', '1', '0:00.02', null, 'Corrupt source file.'],
-      ['one-byte.mym', '–', '–', null, 'File read error.'],
+      ['corrupt.mym', null, null, null, 'Corrupt source file.'],
+      ['one-byte.mym', null, null, null, 'File read error.'],
       ['empty.mym', '0', '0:00.00', 'empty.psg', null],
       // Only the last extension goes; a name that another row has in other letters is made
       // unique, as Windows and macOS see names.
@@ -384,20 +389,25 @@ describe('the page', () => {
   test('works by keyboard alone, takes dropped files and fits a phone', async () => {
     const tab = await openPage(390, 844);
     // Tab reaches the file picker, both clocks, and after files came, every link and the button.
-    const bytes = fs.readFileSync(path.join(tunes, 'typical.mym')).toString('base64');
-    await tab.page.evaluate((base64) => {
-      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const base64 = (file) => fs.readFileSync(path.join(tunes, file)).toString('base64');
+    await tab.page.evaluate((mym, psg) => {
+      const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       const transfer = new DataTransfer();
-      transfer.items.add(new File([data], 'dropped.mym'));
-      transfer.items.add(new File([data], 'dropped again.mym'));
+      transfer.items.add(new File([bytes(mym)], 'dropped.mym'));
+      transfer.items.add(new File([bytes(mym)], 'dropped again.mym'));
+      transfer.items.add(new File([bytes(psg)], 'converted already.psg'));
       const target = document.querySelector('header');
       target.dispatchEvent(new DragEvent('dragenter', { dataTransfer: transfer, bubbles: true }));
       target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
       target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, bytes);
-    await tab.page.waitForFunction(() => document.querySelectorAll('#tunes a[download$=".psg"]').length === 2);
+    }, base64('typical.mym'), base64('typical.psg'));
+    await tab.page.waitForFunction(() => document.querySelectorAll('#tunes > li').length === 3);
     await settled(tab.page);
-    assert.deepEqual((await rows(tab.page)).map((row) => row.download), ['dropped.psg', 'dropped again.psg']);
+    assert.deepEqual((await rows(tab.page)).map((row) => [row.download, row.frames, row.message]), [
+      ['dropped.psg', '3,000', null],
+      ['dropped again.psg', '3,000', null],
+      [null, null, 'Already a PSG file: nothing to convert.'],
+    ]);
 
     const reached = [];
     await tab.page.evaluate(() => document.activeElement?.blur());
