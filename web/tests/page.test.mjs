@@ -283,6 +283,8 @@ describe('the page', () => {
     assert.deepEqual(shown.map((row) => [row.name, row.frames, row.duration, row.download, row.message]),
                      expected);
     assert.deepEqual(shown.map((row) => row.mym), files.map((file) => sizeText(size(file))));
+    assert.match(await tab.page.$eval('#results', (section) => section.innerText),
+                 /Durations.* assume 50 frames a\s+second/);
     assert.ok(shown.every((row) => row.blob !== false));
 
     // Only the cut file is truncated, and it says so.
