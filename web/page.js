@@ -5,9 +5,18 @@ import { zipSync } from './fflate.js';
 
 const framesPerSecond = 50;
 const registerCount = 14;
+const spectrumClock = 1773400;
 // Notes are drawn as on this clock when the tune's own is not given: the ZX Spectrum 128's, for
 // which most MYM tunes were made.
-const defaultClock = 1773400;
+const defaultClock = spectrumClock;
+// The clocks of the chips most tunes were made for or are played on, offered under each field.
+const commonClocks = [
+  { name: 'ZX Spectrum 128', clock: spectrumClock },
+  { name: 'Atari ST', clock: 2000000 },
+  { name: 'Amstrad CPC and Oric', clock: 1000000 },
+  { name: 'MSX', clock: 1789772 },
+  { name: 'Vectrex', clock: 1500000 },
+];
 // A PSG file opens with "PSG" and 0x1A. The same bytes could open a MYM tune of 21,328 frames, so a
 // file is called a PSG file only when it does not decode as a MYM tune.
 const psgSignature = [0x50, 0x53, 0x47, 0x1a];
@@ -596,6 +605,21 @@ for (const field of clockFields) {
     showBusy();
   });
   field.addEventListener('change', takeClocks);
+  // A common chip's button fills its field, taken at once as a change of the field is.
+  const buttons = commonClocks.map(({ name, clock }) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    const hertz = document.createElement('span');
+    hertz.className = 'hertz';
+    hertz.textContent = clock.toLocaleString('en');
+    button.append(name, ' ', hertz);
+    button.addEventListener('click', () => {
+      field.value = String(clock);
+      takeClocks();
+    });
+    return button;
+  });
+  field.parentElement.querySelector('.common-clocks').append(...buttons);
 }
 // The form only groups the fields; it has nowhere to go.
 form.addEventListener('submit', (event) => event.preventDefault());

@@ -1,6 +1,7 @@
 // The page in Debian's Chromium, headless, driven by puppeteer-core: what each row and link gives
-// against the native program's output, the ZIP, the failures' messages, the clocks' mistakes, the
-// keyboard, axe's findings, and what the page asks for over the network. Screenshots of it are
+// against the native program's output, the ZIP, the failures' messages, the clocks' mistakes and
+// the common chips' buttons, the keyboard, axe's findings, and what the page asks for over the
+// network. Screenshots of it are
 // left for a person to look at. The build hands the test its places:
 //   TONVERT_WEB_ROOT    the built page, served from 127.0.0.1
 //   TONVERT_PROGRAM     the native tonvert program
@@ -36,6 +37,10 @@ function programOutput(file, clocks = []) {
   execFileSync(program, [path.join(tunes, file), out, ...clocks.map(String)]);
   return fs.readFileSync(out);
 }
+
+// The common chips' buttons under each clock field, as they read.
+const commonClocks = ['ZX Spectrum 128 1,773,400', 'Atari ST 2,000,000', 'Amstrad CPC and Oric 1,000,000',
+                      'MSX 1,789,772', 'Vectrex 1,500,000'];
 
 // A size as a row shows it.
 function sizeText(bytes) {
@@ -388,9 +393,76 @@ describe('the page', () => {
     await closePage(tab);
   });
 
+  test('offers the common chips\' clocks as buttons, which fill a field and are taken at once', async () => {
+    const tab = await openPage(900, 800);
+    await chooseFiles(tab.page, ['example.mym', 'cut.mym', 'corrupt.mym']);
+    // Both fields' buttons are in view with nothing focused, each naming its chip and clock.
+    await tab.page.evaluate(() => document.activeElement?.blur());
+    const groups = await tab.page.$$eval('.common-clocks', (elements) => elements.map((group) =>
+      [...group.querySelectorAll('button')].map((button) => {
+        const box = button.getBoundingClientRect();
+        return button.checkVisibility() && box.width > 0 && box.height > 0 ? button.textContent : null;
+      })));
+    assert.deepEqual(groups, [commonClocks, commonClocks]);
+
+    // What the fields hold and the page shows, read as soon as a button has been pressed: a
+    // field's change is taken with no pause, so nothing is left waiting.
+    const state = () => tab.page.evaluate(() => ({
+      values: ['freq_from', 'freq_to'].map((id) => document.getElementById(id).value),
+      busy: document.getElementById('tunes').getAttribute('aria-busy'),
+      mistake: document.getElementById('clock_mistake').textContent,
+      status: document.getElementById('status').textContent,
+    }));
+    const noteClock = () => tab.page.$eval('.note-clock', (span) => span.textContent);
+    const button = (field, index) => `#${field} ~ .common-clocks button:nth-child(${index + 1})`;
+    const clockOf = (text) => text.split(' ').at(-1).replaceAll(',', '');
+    const bytesOf = async (index) =>
+      (await download(tab, `#tunes > li:nth-child(${index + 1}) .outcome a`)).bytes;
+
+    // The tune's clock alone is a mistake, shown at once.
+    await tab.page.click(button('freq_from', 1));
+    assert.deepEqual(await state(), {
+      values: ['2000000', ''],
+      busy: 'false',
+      mistake: 'Give the clock of the player\'s chip too, or leave both empty.',
+      status: '3 files: 0 converted, 1 failed, 2 waiting for the clocks.',
+    });
+    // Each of the player's chips, clicked, converts every tune again with its clock, and the
+    // notes are drawn on the tune's.
+    for (const [index, text] of commonClocks.entries()) {
+      await tab.page.click(button('freq_to', index));
+      assert.deepEqual(await state(), {
+        values: ['2000000', clockOf(text)],
+        busy: 'false',
+        mistake: '',
+        status: '3 files: 2 converted, 1 failed.',
+      }, text);
+      assert.equal(await noteClock(), '2,000,000');
+      assert.ok((await bytesOf(0)).equals(programOutput('example.mym', ['2000000', clockOf(text)])), text);
+    }
+    // By keyboard, Space and Enter press them as they press any button.
+    await tab.page.focus(button('freq_from', 0));
+    await tab.page.keyboard.press('Space');
+    await tab.page.focus(button('freq_to', 1));
+    await tab.page.keyboard.press('Enter');
+    assert.deepEqual(await state(), {
+      values: ['1773400', '2000000'],
+      busy: 'false',
+      mistake: '',
+      status: '3 files: 2 converted, 1 failed.',
+    });
+    assert.equal(await noteClock(), '1,773,400');
+    assert.ok((await bytesOf(1)).equals(programOutput('cut.mym', ['1773400', '2000000'])));
+
+    // The README's picture of the page is this one.
+    await screenshot(tab.page, 'page-900x800.png');
+    await closePage(tab);
+  });
+
   test('works by keyboard alone, takes dropped files and fits a phone', async () => {
     const tab = await openPage(390, 844);
-    // Tab reaches the file picker, both clocks, and after files came, every link and the button.
+    // Tab reaches the file picker, both clocks and the common chips' buttons under each, and after
+    // files came, every link and the button.
     const base64 = (file) => fs.readFileSync(path.join(tunes, file)).toString('base64');
     await tab.page.evaluate((mym, psg) => {
       const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -411,17 +483,18 @@ describe('the page', () => {
       [null, null, 'Already a PSG file: nothing to convert.'],
     ]);
 
+    const order = ['files', 'freq_from', ...commonClocks, 'freq_to', ...commonClocks, 'zip', 'clear',
+                   'dropped.psg', 'dropped again.psg'];
     const reached = [];
     await tab.page.evaluate(() => document.activeElement?.blur());
-    for (let i = 0; i < 8; ++i) {
+    for (let i = 0; i <= order.length; ++i) {
       await tab.page.keyboard.press('Tab');
       reached.push(await tab.page.evaluate(() => {
         const element = document.activeElement;
-        return element.id || element.getAttribute('download') || element.tagName;
+        return element.id || element.getAttribute('download') || element.textContent;
       }));
     }
-    assert.deepEqual(reached.slice(0, 7),
-                     ['files', 'freq_from', 'freq_to', 'zip', 'clear', 'dropped.psg', 'dropped again.psg']);
+    assert.deepEqual(reached.slice(0, order.length), order);
 
     // The page is no wider than the phone.
     assert.equal(await tab.page.evaluate(() => document.documentElement.scrollWidth), 390);
