@@ -5,7 +5,7 @@
 // be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
 // after each frame asked for whether the reference's bits so far ran past the source's end, and
 // every converted byte the PSG file's, with the periods rescaled by the model of the rule.
-#include <tonvert/tonvert.hpp>
+#include <tonvert/tonvert.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "core/register_streams.h"
 #include "fuzz_checks.h"
 #include "fuzz_plans.h"
+#include "interface/tonvert.hpp"
 
 namespace tonvert {
 namespace {
