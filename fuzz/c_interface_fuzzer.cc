@@ -99,7 +99,7 @@ tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expect
     } else if (expected.next == expected.frame_count) {
         wanted = TONVERT_END;
     } else if (expected.outcome != status::ok && expected.next == expected.failing_frame) {
-        wanted = faces_of(expected.outcome).c;
+        wanted = c_status_of(expected.outcome);
     }
     require(result == wanted, "tonvert_mym_next_frame did not return what the tune holds");
     if (result != TONVERT_OK) {
@@ -201,11 +201,11 @@ void check_convert(const c_interface_plan& plan, openings& o) {
         tonvert_convert(source.read, source.context, write_checked, &writer, ratio);
     if (decoded.open_failed || decoded.outcome != status::ok) {
         bool refused_first = writer.refused;
-        require(result == (refused_first ? TONVERT_WRITE_FAILED
-                                         : faces_of(decoded.open_failed ? status::source_read_failed
-                                                                        : decoded.outcome)
-                                               .c),
-                "tonvert_convert did not fail as the source does");
+        require(
+            result == (refused_first ? TONVERT_WRITE_FAILED
+                                     : c_status_of(decoded.open_failed ? status::source_read_failed
+                                                                       : decoded.outcome)),
+            "tonvert_convert did not fail as the source does");
         if (decoded.failing_frame == 0)
             require(writer.taken == 0, "a failing first block was written");
         return;

@@ -22,7 +22,7 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
     mym_stream stream;
     status opened = open_mym_stream(stream, byte_source{read_context, read});
     if (opened != status::ok) {
-        return faces_of(opened).c;
+        return c_status_of(opened);
     }
     std::uint8_t buffer[convert_buffer_size];
     psg_writer writer = start_psg(byte_sink{write_context, write}, buffer, convert_piece_length);
@@ -38,16 +38,16 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
         put = put_psg_frame(writer, registers);
     }
     if (put != status::ok) {
-        return faces_of(put).c;
+        return c_status_of(put);
     }
     if (stream.result == status::ok) {
-        return faces_of(finish_psg(writer)).c;
+        return c_status_of(finish_psg(writer));
     }
     // The blocks before the failing one go out, as promised.
     if (writer.frames_put > 0 && flush_psg(writer) != status::ok) {
         return TONVERT_WRITE_FAILED;
     }
-    return faces_of(stream.result).c;
+    return c_status_of(stream.result);
 }
 
 }  // namespace

@@ -67,4 +67,23 @@ constexpr const status_faces& faces_of(status result) {
     return number < status_table_rows ? status_table[number] : unknown_status_faces;
 }
 
+// status_table's column of C statuses, copied at compile time, so that code that only turns
+// statuses into C ones, as a decoder on a microcontroller does, keeps none of the table's text.
+struct c_status_list {
+    tonvert_status of[status_table_rows];
+};
+inline constexpr c_status_list c_status_column = [] {
+    c_status_list column{};
+    for (std::size_t number = 0; number < status_table_rows; ++number) {
+        column.of[number] = status_table[number].c;
+    }
+    return column;
+}();
+
+// The C status of `result`: its row's, or unknown_status_faces's for a value that is no status.
+constexpr tonvert_status c_status_of(status result) {
+    auto number = static_cast<std::size_t>(result);
+    return number < status_table_rows ? c_status_column.of[number] : unknown_status_faces.c;
+}
+
 }  // namespace tonvert
