@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <tonvert/core/status.h>
+#include "core/status.h"
 
 namespace tonvert {
 
