@@ -1,3 +1,3 @@
-/* What <tonvert/tonvert.h> names for the examples built in this tree, where nothing is installed:
- * the C interface's header itself. Installed, that name is the header. */
+/* Stands in for the installed <tonvert/tonvert.h> when the examples are built in this tree, where
+ * nothing is installed: it is the C interface's header, src/interface/tonvert.h. */
 #include "../../../src/interface/tonvert.h"
