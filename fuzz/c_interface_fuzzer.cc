@@ -5,7 +5,7 @@
 // be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
 // after each frame asked for whether the reference's bits so far ran past the source's end, and
 // every converted byte the PSG file's, with the periods rescaled by the model of the rule.
-#include <tonvert/tonvert.h>
+#include "interface/tonvert.h"
 
 #include <cmath>
 #include <cstdint>

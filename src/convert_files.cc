@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include <tonvert/tonvert.hpp>
-
+#include "interface/tonvert.hpp"
 #include "platform/file_io.h"
 #include "platform/tune_memory.h"
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "convert_files.h"
+#include "platform/file_io.h"
 #include "run_settings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <tonvert/tonvert.hpp>
+#include "interface/tonvert.hpp"
 
 namespace tonvert {
 

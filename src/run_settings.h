@@ -1,8 +1,7 @@
 #pragma once
 
-#include <tonvert/core/status.h>
-
-#include "platform/file_io.h"
+#include "core/status.h"
+#include "platform/path_char.h"
 
 namespace tonvert {
 

@@ -1,4 +1,4 @@
-#include <tonvert/tonvert.h>
+#include "interface/tonvert.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
  * shows all that decoding takes. */
 #include <stddef.h>
 #include <stdint.h>
-#include <tonvert/tonvert.h>
+
+#include "interface/tonvert.h"
 
 extern const uint8_t tune[], tune_end[];
 
