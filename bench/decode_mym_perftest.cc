@@ -3,8 +3,8 @@
 // frames, so that their frames per second compare directly.
 #include <benchmark/benchmark.h>
 
-#include <tonvert/tonvert.h>
 #include "bench_tunes.h"
+#include "interface/tonvert.h"
 #include "mym/decode_mym.h"
 
 namespace tonvert {

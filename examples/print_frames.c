@@ -13,7 +13,7 @@ static ptrdiff_t read_file(void* context, uint8_t* buffer, size_t capacity) {
 
 int main(int argc, char** argv) {
     tonvert_mym_decoder decoder;
-    uint8_t registers[14];
+    uint8_t registers[TONVERT_REGISTER_COUNT];
     tonvert_status status;
     size_t frame = 0;
     FILE* file;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     while ((status = tonvert_mym_next_frame(&decoder, registers)) == TONVERT_OK) {
         printf("%5zu:", frame++);
-        for (r = 0; r < 14; ++r) {
+        for (r = 0; r < TONVERT_REGISTER_COUNT; ++r) {
             printf(" %02X", registers[r]);
         }
         putchar('\n');

@@ -5,7 +5,7 @@
 // be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
 // after each frame asked for whether the reference's bits so far ran past the source's end, and
 // every converted byte the PSG file's, with the periods rescaled by the model of the rule.
-#include <tonvert/tonvert.h>
+#include "interface/tonvert.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,18 +16,10 @@
 #include "core/register_streams.h"
 #include "fuzz_checks.h"
 #include "fuzz_plans.h"
+#include "interface/tonvert.hpp"
 
 namespace tonvert {
 namespace {
-
-tonvert_status c_status(status result) {
-    switch (result) {
-    case status::ok: return TONVERT_OK;
-    case status::source_read_failed: return TONVERT_READ_FAILED;
-    case status::source_corrupt: return TONVERT_CORRUPT;
-    default: return TONVERT_INVALID_ARGUMENT;  // no outcome of decoding
-    }
-}
 
 // What a decoder must do next: how it was opened and how far it has gone.
 struct expected_decoder {
@@ -93,7 +85,7 @@ bool expect_truncated(const expected_decoder& expected) {
 
 // One call of tonvert_mym_next_frame on a decoder that is open, checked against what it must do.
 tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expected) {
-    std::uint8_t registers[14];
+    std::uint8_t registers[TONVERT_REGISTER_COUNT];
     std::memset(registers, 0xA5, sizeof registers);
     tonvert_status result = tonvert_mym_next_frame(decoder, registers);
     if (!expected.open_failed && expected.next < expected.frame_count) {
@@ -107,7 +99,7 @@ tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expect
     } else if (expected.next == expected.frame_count) {
         wanted = TONVERT_END;
     } else if (expected.outcome != status::ok && expected.next == expected.failing_frame) {
-        wanted = c_status(expected.outcome);
+        wanted = c_status_of(expected.outcome);
     }
     require(result == wanted, "tonvert_mym_next_frame did not return what the tune holds");
     if (result != TONVERT_OK) {
@@ -133,7 +125,7 @@ void play_script(const c_interface_plan& plan, openings& o) {
                 (header_readable(o.file) ? TONVERT_OK : TONVERT_READ_FAILED),
             "tonvert_mym_open did not end as reading the header does");
     expected_decoder expected = expect_opening(o, false);
-    std::uint8_t registers[14] = {};
+    std::uint8_t registers[TONVERT_REGISTER_COUNT] = {};
     for (std::uint64_t script = plan[c_script]; script != 0; script >>= 3) {
         switch (script & 7) {
         case 0:  // reopen on the source, from its start
@@ -209,10 +201,11 @@ void check_convert(const c_interface_plan& plan, openings& o) {
         tonvert_convert(source.read, source.context, write_checked, &writer, ratio);
     if (decoded.open_failed || decoded.outcome != status::ok) {
         bool refused_first = writer.refused;
-        require(result == (refused_first ? TONVERT_WRITE_FAILED
-                                         : c_status(decoded.open_failed ? status::source_read_failed
-                                                                        : decoded.outcome)),
-                "tonvert_convert did not fail as the source does");
+        require(
+            result == (refused_first ? TONVERT_WRITE_FAILED
+                                     : c_status_of(decoded.open_failed ? status::source_read_failed
+                                                                       : decoded.outcome)),
+            "tonvert_convert did not fail as the source does");
         if (decoded.failing_frame == 0)
             require(writer.taken == 0, "a failing first block was written");
         return;

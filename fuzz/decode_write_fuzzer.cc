@@ -76,7 +76,7 @@ double clock_ratio(const conversion_plan& plan, const register_streams& streams)
     (void)std::snprintf(to_text, sizeof to_text, "%.17g", to);
     const char* arguments[] = {"in.mym", "out.psg", from_text, to_text};
     run_settings settings;
-    require(parse_run_settings(4, arguments, settings) == run_outcome::ok,
+    require(parse_run_settings(4, arguments, settings) == run_failure::none,
             "four arguments refused");
     return settings.freq_to / settings.freq_from;
 }

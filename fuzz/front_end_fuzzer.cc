@@ -43,12 +43,12 @@ std::vector<std::string> take_arguments(fuzz_input& input, std::size_t count) {
 }
 
 void check_parsed(const std::vector<std::string>& texts, const char* const* arguments,
-                  run_outcome parsed, const run_settings& settings) {
+                  run_failure parsed, const run_settings& settings) {
     std::size_t count = texts.size();
-    require((parsed == run_outcome::ok) == (count == 2 || count == 4),
+    require((parsed == run_failure::none) == (count == 2 || count == 4),
             "not exactly two or four arguments are accepted");
-    if (parsed != run_outcome::ok) {
-        require(parsed == run_outcome::usage, "a wrong argument count is not a usage error");
+    if (parsed != run_failure::none) {
+        require(parsed == run_failure::usage, "a wrong argument count is not a usage error");
         return;
     }
     require(settings.source_path == arguments[0] && settings.destination_path == arguments[1],
@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& text : texts) arguments.push_back(text.c_str());
 
     run_settings settings;
-    run_outcome parsed = parse_run_settings(static_cast<int>(count), arguments.data(), settings);
+    run_failure parsed = parse_run_settings(static_cast<int>(count), arguments.data(), settings);
     check_parsed(texts, arguments.data(), parsed, settings);
-    require((outcome_message(parsed) == nullptr) == (parsed == run_outcome::ok),
+    require((outcome_message({parsed}) == nullptr) == (parsed == run_failure::none),
             "a failure has no message, or success has one");
-    if (parsed != run_outcome::ok) {
+    if (parsed != run_failure::none) {
         return 0;
     }
 
@@ -105,20 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.source_path = source.c_str();
     settings.destination_path = destination.c_str();
     run_outcome converted = convert_files(settings);
-    require((outcome_message(converted) == nullptr) == (converted == run_outcome::ok),
+    require((outcome_message(converted) == nullptr) == succeeded(converted),
             "a failure has no message, or success has one");
 
     static std::vector<std::uint8_t> values;
-    run_outcome expected = paths == 0 ? run_outcome::source_open_failed
-                                      : outcome_of(reference_outcome(planned, values));
-    if (paths == 1 && expected == run_outcome::ok) expected = run_outcome::destination_open_failed;
+    run_outcome expected = paths == 0
+                               ? run_outcome{run_failure::source_open_failed}
+                               : run_outcome{run_failure::none, reference_outcome(planned, values)};
+    if (paths == 1 && succeeded(expected)) expected = {run_failure::destination_open_failed};
     require(converted == expected, "the conversion ended otherwise than the rules say");
     std::vector<std::string> files = folder_entries(folder);
     std::erase(files, "folder");
     require(files.size() == (paths == 0 ? 1u : 2u),
             "a file is left beside the source and destination");
     std::vector<std::uint8_t> written = read_file((folder / "out.psg").string());
-    if (converted != run_outcome::ok) {
+    if (!succeeded(converted)) {
         require(written == before, "a failed conversion changed the destination");
         return 0;
     }

@@ -12,10 +12,11 @@ export declare const version: string;
 export type TonvertErrorCode = "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY";
 
 /**
- * A failure of the conversion or the decoding. `message` is the line the tonvert program prints for
- * it: "File read error." (READ_FAILED: the source is shorter than its 2-byte header), "Corrupt
- * source file." (CORRUPT: it copies frames from before the tune's first), "Out of memory."
- * (OUT_OF_MEMORY: the module's memory cannot grow to hold the tune).
+ * A failure of the conversion or the decoding: READ_FAILED when the source is shorter than its
+ * 2-byte header, CORRUPT when it copies frames from before the tune's first, OUT_OF_MEMORY when the
+ * module's memory cannot grow to hold the tune. `message` is the line the tonvert program prints
+ * for the same failure, which the module gives (the C interface's tonvert_status_message): a short
+ * English sentence, for a person rather than for a program, which should look at `code`.
  */
 export declare class TonvertError extends Error {
   constructor(code: TonvertErrorCode);

@@ -18,7 +18,7 @@ const wasmBytes =
 const { instance } = await WebAssembly.instantiate(wasmBytes);
 const wasm = instance.exports;
 
-// The C interface's statuses, and what the tonvert program prints for each failure.
+// The C interface's statuses that its calls here return, by number, which is fixed for good.
 const OK = 0;
 const END = 1;
 const codes = new Map([
@@ -26,18 +26,20 @@ const codes = new Map([
   [3, "CORRUPT"],
   [5, "OUT_OF_MEMORY"],
 ]);
-const messages = {
-  READ_FAILED: "File read error.",
-  CORRUPT: "Corrupt source file.",
-  OUT_OF_MEMORY: "Out of memory.",
-};
+const statusOf = new Map([...codes].map(([status, code]) => [code, status]));
+
+// The text of the NUL-terminated string at `at` in the module's memory.
+function textAt(at) {
+  const text = memory().subarray(at);
+  return new TextDecoder().decode(text.subarray(0, text.indexOf(0)));
+}
 
 const REGISTERS = 14;
 const BLOCK_FRAMES = 128;
 const DECODER_SIZE = 2048;
 const BLOCK_SIZE = BLOCK_FRAMES * REGISTERS;
-// The decoded frames are kept in ArrayBuffers of 8 blocks each, since making one costs a fifth as
-// much as decoding a block.
+// The decoded frames are kept in ArrayBuffers of 8 blocks each: making an ArrayBuffer costs enough,
+// beside decoding a block, that one for every block would slow decoding down (bench/NOTES.md).
 const STORE_SIZE = 8 * BLOCK_SIZE;
 // A PSG file: a 16-byte header, a record of at most 29 bytes a frame and a closing marker.
 const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
@@ -45,7 +47,8 @@ const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
 /** A conversion or decoding that failed: `code` says why, `message` is the program's line. */
 export class TonvertError extends Error {
   constructor(code) {
-    super(messages[code]);
+    // The module's line for a code that is none of these is that of a value that is no status.
+    super(textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)));
     this.name = "TonvertError";
     this.code = code;
   }
@@ -124,7 +127,7 @@ const unfinished = new FinalizationRegistry((at) => wasm.tonvert_wasm_release(at
 // The frames of the tune whose decoder is at `at` in the module's memory, followed by room for a
 // block's frames and the tune's bytes, which are given back once the tune ends or fails. One pass,
 // a block of 128 frames at a time; each frame is a view of its own 14 bytes of the store that its
-// block was copied to, which costs a third of a copy of its own.
+// block was copied to, which costs less than a copy of its own (bench/NOTES.md).
 function framesOf(tune, at) {
   let store = null; // the ArrayBuffer that the block decoded last was copied to
   let storeBytes = null;
@@ -218,7 +221,4 @@ export function decode(mym) {
 }
 
 /** The library's version, as "major.minor.patch". */
-export const version = (() => {
-  const text = memory().subarray(wasm.tonvert_version_string());
-  return new TextDecoder().decode(text.subarray(0, text.indexOf(0)));
-})();
+export const version = textAt(wasm.tonvert_version_string());

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include <tonvert/tonvert.hpp>
-
+#include "interface/tonvert.hpp"
 #include "platform/file_io.h"
 #include "platform/tune_memory.h"
 
@@ -20,17 +19,17 @@ run_outcome convert_files(const run_settings& settings) {
     static_assert(psg_gather_overflow >= 8);
     register_streams streams;
     if (!open_source(settings.source_path, source)) {
-        return run_outcome::source_open_failed;
+        return {run_failure::source_open_failed};
     }
     status decoded =
         decode_mym(read_from(source), streams, allocate_mapped, buffer, file_buffer_size + 8);
     close_source(source);
     if (decoded != status::ok) {
-        return outcome_of(decoded);
+        return {run_failure::none, decoded};
     }
 
     if (!open_destination(settings.destination_path, destination)) {
-        return run_outcome::destination_open_failed;
+        return {run_failure::destination_open_failed};
     }
     frame_adjustment adjustment;
     if (settings.rescaling) {
@@ -38,10 +37,10 @@ run_outcome convert_files(const run_settings& settings) {
     }
     status written = write_psg(write_to(destination), streams, adjustment, buffer, sizeof buffer);
     bool closed = close_destination(destination, written == status::ok);
-    if (written != status::ok) {
-        return outcome_of(written);
+    if (written == status::ok && !closed) {
+        written = status::destination_write_failed;
     }
-    return closed ? run_outcome::ok : run_outcome::destination_write_failed;
+    return {run_failure::none, written};
 }
 
 }  // namespace tonvert

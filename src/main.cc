@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "convert_files.h"
+#include "platform/file_io.h"
 #include "run_settings.h"
 
 namespace {
@@ -8,11 +9,11 @@ namespace {
 int run(int argc, const tonvert::path_char* const* argv) {
     tonvert::use_binary_standard_output();
     tonvert::run_settings settings;
-    tonvert::run_outcome outcome = tonvert::parse_run_settings(argc - 1, argv + 1, settings);
-    if (outcome == tonvert::run_outcome::ok) {
-        outcome = tonvert::convert_files(settings);
-    }
-    if (outcome != tonvert::run_outcome::ok) {
+    tonvert::run_failure parsed = tonvert::parse_run_settings(argc - 1, argv + 1, settings);
+    tonvert::run_outcome outcome = parsed == tonvert::run_failure::none
+                                       ? tonvert::convert_files(settings)
+                                       : tonvert::run_outcome{parsed};
+    if (!tonvert::succeeded(outcome)) {
         std::puts(tonvert::outcome_message(outcome));
         return 1;
     }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <tonvert/core/status.h>
+#include "interface/tonvert.hpp"
 
 namespace tonvert {
 
@@ -30,10 +30,10 @@ double read_number(const wchar_t* text) {
 
 }  // namespace
 
-run_outcome parse_run_settings(int argument_count, const path_char* const* arguments,
+run_failure parse_run_settings(int argument_count, const path_char* const* arguments,
                                run_settings& settings) {
     if (argument_count != 2 && argument_count != 4) {
-        return run_outcome::usage;
+        return run_failure::usage;
     }
     settings.source_path = arguments[0];
     settings.destination_path = arguments[1];
@@ -42,32 +42,21 @@ run_outcome parse_run_settings(int argument_count, const path_char* const* argum
         settings.freq_from = read_number(arguments[2]);
         settings.freq_to = read_number(arguments[3]);
     }
-    return run_outcome::ok;
+    return run_failure::none;
 }
 
-run_outcome outcome_of(status result) {
-    switch (result) {
-    case status::ok: return run_outcome::ok;
-    case status::source_read_failed: return run_outcome::source_read_failed;
-    case status::source_corrupt: return run_outcome::source_corrupt;
-    case status::out_of_memory: return run_outcome::out_of_memory;
-    case status::destination_write_failed: return run_outcome::destination_write_failed;
-    }
-    return run_outcome::ok;
+bool succeeded(run_outcome outcome) {
+    return outcome == run_outcome{};
 }
 
 const char* outcome_message(run_outcome outcome) {
-    switch (outcome) {
-    case run_outcome::ok: return nullptr;
-    case run_outcome::usage: return "Usage: tonvert source.mym destination.psg [freq_from freq_to]";
-    case run_outcome::source_open_failed: return "File open error.";
-    case run_outcome::source_read_failed: return "File read error.";
-    case run_outcome::source_corrupt: return "Corrupt source file.";
-    case run_outcome::out_of_memory: return "Out of memory.";
-    case run_outcome::destination_open_failed: return "Cannot open destination file.";
-    case run_outcome::destination_write_failed: return "Cannot write destination file.";
+    switch (outcome.failure) {
+    case run_failure::none: return faces_of(outcome.library).line;
+    case run_failure::usage: return "Usage: tonvert source.mym destination.psg [freq_from freq_to]";
+    case run_failure::source_open_failed: return "File open error.";
+    case run_failure::destination_open_failed: return "Cannot open destination file.";
     }
-    return nullptr;
+    return faces_of(status::count).line;  // no other failure is ever made, but it is one
 }
 
 }  // namespace tonvert

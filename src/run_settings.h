@@ -1,8 +1,7 @@
 #pragma once
 
-#include <tonvert/core/status.h>
-
-#include "platform/file_io.h"
+#include "core/status.h"
+#include "platform/path_char.h"
 
 namespace tonvert {
 
@@ -15,28 +14,34 @@ struct run_settings {
     double freq_to = 0;
 };
 
-// How a run of the program ends: ok, or the failure whose line it prints.
-enum class run_outcome {
-    ok,
+// The front end's own failures, which no call of the library reports: the arguments, and the files
+// that the front end opens.
+enum class run_failure {
+    none,
     usage,
     source_open_failed,
-    source_read_failed,
-    source_corrupt,
-    out_of_memory,
     destination_open_failed,
-    destination_write_failed,
+};
+
+// How a run of the program ends: with a failure of the front end's own, or else with the status of
+// the library's call that ended it, status::ok when the run succeeded.
+struct run_outcome {
+    run_failure failure = run_failure::none;
+    status library = status::ok;
+    bool operator==(const run_outcome&) const = default;
 };
 
 // Fills `settings` from the arguments after the program's name: two paths, optionally followed by
-// the two clock frequencies. Anything else is run_outcome::usage. The frequencies are read the way
+// the two clock frequencies. Anything else is run_failure::usage. The frequencies are read the way
 // atof reads numbers, so a text that is no number counts as 0.
-run_outcome parse_run_settings(int argument_count, const path_char* const* arguments,
+run_failure parse_run_settings(int argument_count, const path_char* const* arguments,
                                run_settings& settings);
 
-// The outcome of a run that ends with the library's status `result`.
-run_outcome outcome_of(status result);
+// Whether the run ended well: with no failure of the front end's and status::ok.
+bool succeeded(run_outcome outcome);
 
-// The line printed for a failure; nullptr for run_outcome::ok.
+// The line printed for a failure: the front end's own, or the library's status's line from
+// status_table; nullptr for success alone.
 const char* outcome_message(run_outcome outcome);
 
 }  // namespace tonvert

@@ -1,9 +1,10 @@
-#include <tonvert/tonvert.h>
+#include "interface/tonvert.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -98,6 +99,24 @@ TEST(c_interface, status_strings_and_version) {
         ASSERT_NE(phrase, nullptr) << s;
         EXPECT_EQ(phrases.count(phrase), 0U) << s << " reads as a status: " << phrase;
     }
+    // A line for every failure, each its own, and none for the two statuses that are no failures;
+    // a value that is no status has a line too, so that it is never taken for success.
+    std::set<std::string> lines;
+    for (int s = TONVERT_OK; s <= TONVERT_INVALID_ARGUMENT; ++s) {
+        const char* line = tonvert_status_message(static_cast<tonvert_status>(s));
+        if (s == TONVERT_OK || s == TONVERT_END) {
+            EXPECT_EQ(line, nullptr) << s;
+        } else {
+            ASSERT_NE(line, nullptr) << s;
+            EXPECT_TRUE(lines.insert(line).second) << "two statuses print " << line;
+        }
+    }
+    for (std::int32_t s : {std::numeric_limits<std::int32_t>::min(), -1, 7,
+                           std::numeric_limits<std::int32_t>::max()}) {
+        const char* line = tonvert_status_message(static_cast<tonvert_status>(s));
+        ASSERT_NE(line, nullptr) << s;
+        EXPECT_EQ(lines.count(line), 0U) << s << " prints as a status: " << line;
+    }
     // The header's macros, the library's string and the project's version are one.
     std::string built = std::to_string(TONVERT_VERSION_MAJOR) + "." +
                         std::to_string(TONVERT_VERSION_MINOR) + "." +
@@ -144,7 +163,8 @@ TEST(c_interface, refuses_null_pointers_and_changes_nothing) {
 
         EXPECT_EQ(c.run(&decoder), TONVERT_INVALID_ARGUMENT) << c.what;
         EXPECT_EQ(std::memcmp(decoder.state, before.state, sizeof decoder.state), 0) << c.what;
-        EXPECT_EQ(std::count(registers, registers + register_count, 0xA5), 14) << c.what;
+        EXPECT_EQ(std::count(registers, registers + register_count, 0xA5), TONVERT_REGISTER_COUNT)
+            << c.what;
         EXPECT_EQ(source.size, file.size()) << c.what << ": the source was read";
         EXPECT_TRUE(written.empty()) << c.what << ": something was written";
     }
@@ -337,6 +357,40 @@ TEST(c_interface, converts_as_the_program_does) {
             EXPECT_EQ(written, read_file(folder.file("out.psg")))
                 << t.what << " at the ratio " << ratio;
         }
+    }
+}
+
+// tonvert_status_message gives the line that the program prints when it fails as tonvert_convert
+// does.
+TEST(c_interface, a_failures_message_is_the_programs_line) {
+    scratch_folder folder;
+    struct failure_case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        const char* destination;  // in the folder, or a path of its own
+        tonvert_status result;
+    };
+    std::vector<failure_case> cases = {
+        {"an empty source", {}, "out.psg", TONVERT_READ_FAILED},
+        {"half a header", {5}, "out.psg", TONVERT_READ_FAILED},
+        {"corrupt", copy_before_frame_0(), "out.psg", TONVERT_CORRUPT},
+    };
+    if (std::filesystem::exists("/dev/full")) {
+        cases.push_back({"a full disk", random_file(200, 9), "/dev/full", TONVERT_WRITE_FAILED});
+    }
+    for (const failure_case& c : cases) {
+        write_file(folder.file("in.mym"), c.file);
+        std::string destination =
+            c.destination[0] == '/' ? std::string(c.destination) : folder.file(c.destination);
+        run_result run = run_tonvert({folder.file("in.mym"), destination});
+        ASSERT_EQ(run.exit_status, 1) << c.what;
+
+        memory_bytes bytes{c.file.data(), c.file.size()};
+        refusing_sink sink{1};
+        tonvert_status result = tonvert_convert(read_memory, &bytes, refuse, &sink, 1.0);
+        ASSERT_EQ(result, c.result) << c.what;
+        ASSERT_NE(tonvert_status_message(result), nullptr) << c.what;
+        EXPECT_EQ(tonvert_status_message(result) + std::string("\n"), run.output) << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/tonvert.hpp"
 #include "run_settings.h"
 #include "run_tonvert.h"
 
@@ -20,24 +21,31 @@ TEST(documentation, lists_every_message) {
     const std::string documents[] = {TONVERT_MANUAL, TONVERT_README, TONVERT_WINDOWS_README};
     for (const std::string& path : documents) {
         std::string text = text_of(path);
-        for (auto o = static_cast<int>(run_outcome::usage);
-             o <= static_cast<int>(run_outcome::destination_write_failed); ++o) {
-            const char* message = outcome_message(static_cast<run_outcome>(o));
+        std::vector<run_outcome> failures = {{run_failure::usage},
+                                             {run_failure::source_open_failed},
+                                             {run_failure::destination_open_failed}};
+        for (const status_faces& row : status_table) {
+            if (row.library != status::ok) failures.push_back({run_failure::none, row.library});
+        }
+        for (run_outcome failure : failures) {
+            const char* message = outcome_message(failure);
             EXPECT_NE(text.find(message), std::string::npos) << path << " lacks: " << message;
         }
     }
 }
 
-// The README's library examples are the consumer programs that the suite builds and runs.
+// The library's examples in docs/library.md are the consumer programs that the suite builds and
+// runs.
 TEST(documentation, shows_the_consumers_as_they_are) {
     const struct {
         const char* path;
         const char* fence;
     } consumers[] = {{TONVERT_C_CONSUMER, "```c\n"}, {TONVERT_CXX_CONSUMER, "```cpp\n"}};
-    std::string readme = text_of(TONVERT_README);
+    std::string document = text_of(TONVERT_LIBRARY_DOCUMENT);
     for (const auto& consumer : consumers) {
-        EXPECT_NE(readme.find(consumer.fence + text_of(consumer.path) + "```\n"), std::string::npos)
-            << "README.md does not show " << consumer.path << " as it is";
+        EXPECT_NE(document.find(consumer.fence + text_of(consumer.path) + "```\n"),
+                  std::string::npos)
+            << "docs/library.md does not show " << consumer.path << " as it is";
     }
 }
 

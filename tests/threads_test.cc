@@ -1,8 +1,6 @@
 // Conversions on threads of their own: a whole conversion on a thread with a small stack, and
 // writers and decoders of one tune at once, through the C interface too, which ThreadSanitizer
 // watches in the thread preset.
-#include <tonvert/tonvert.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <climits>
 #endif
 
+#include "interface/tonvert.h"
 #include "mym/decode_mym.h"
 #include "mym/mym_stream.h"
 #include "mym_encoder.h"

@@ -5,9 +5,21 @@ import { zipSync } from './fflate.js';
 
 const framesPerSecond = 50;
 const registerCount = 14;
+const spectrumClock = 1773400;
 // Notes are drawn as on this clock when the tune's own is not given: the ZX Spectrum 128's, for
 // which most MYM tunes were made.
-const defaultClock = 1773400;
+const defaultClock = spectrumClock;
+// The clocks of the chips most tunes were made for or are played on, offered under each field.
+const commonClocks = [
+  { name: 'ZX Spectrum 128', clock: spectrumClock },
+  { name: 'Atari ST', clock: 2000000 },
+  { name: 'Amstrad CPC and Oric', clock: 1000000 },
+  { name: 'MSX', clock: 1789772 },
+  { name: 'Vectrex', clock: 1500000 },
+];
+// A PSG file opens with "PSG" and 0x1A. The same bytes could open a MYM tune of 21,328 frames, so a
+// file is called a PSG file only when it does not decode as a MYM tune.
+const psgSignature = [0x50, 0x53, 0x47, 0x1a];
 const channelNames = ['A', 'B', 'C'];
 
 const form = document.getElementById('settings');
@@ -89,32 +101,28 @@ function showClocks(clocks) {
 
 // --- Reading and converting --------------------------------------------------------------------
 
-// Decodes the whole tune: {frameCount, registers (14 bytes a frame), truncated}, or {frameCount,
-// error} with the program's message for it.
+function isPsgFile(bytes) {
+  return psgSignature.every((byte, i) => bytes[i] === byte);
+}
+
+// Decodes the whole tune: {frameCount, registers (14 bytes a frame), truncated}, or {error} with
+// the program's message for it, or the page's where the file is a PSG file already.
 function decodeTune(mym) {
-  let tune;
   try {
-    tune = decode(mym);
-  } catch (error) {
-    if (error instanceof TonvertError) {
-      return { frameCount: null, error: error.message };
-    }
-    throw error;
-  }
-  const registers = new Uint8Array(tune.frameCount * registerCount);
-  try {
+    const tune = decode(mym);
+    const registers = new Uint8Array(tune.frameCount * registerCount);
     let at = 0;
     for (const frame of tune) {
       registers.set(frame, at);
       at += registerCount;
     }
+    return { frameCount: tune.frameCount, registers, truncated: tune.truncated };
   } catch (error) {
-    if (error instanceof TonvertError) {
-      return { frameCount: tune.frameCount, error: error.message };
+    if (!(error instanceof TonvertError)) {
+      throw error;
     }
-    throw error;
+    return { error: isPsgFile(mym) ? 'Already a PSG file: nothing to convert.' : error.message };
   }
-  return { frameCount: tune.frameCount, registers, truncated: tune.truncated };
 }
 
 // Converts one tune with the clocks and puts its link, or the program's message, in its row.
@@ -259,12 +267,19 @@ function formatDuration(frames) {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}.${rest}`;
 }
 
+// The frame count and duration are shown only for a tune that decodes: a failed file's header
+// may claim any length.
 function makeRow(fileName, tune) {
   const row = template.content.firstElementChild.cloneNode(true);
-  const { frameCount, truncated, registers } = tune.decoded;
+  const { frameCount, truncated, registers, error } = tune.decoded;
   row.querySelector('.name').textContent = fileName;
-  row.querySelector('.frames').textContent = frameCount === null ? '–' : frameCount.toLocaleString('en');
-  row.querySelector('.duration').textContent = frameCount === null ? '–' : formatDuration(frameCount);
+  for (const fact of row.querySelectorAll('.length')) {
+    fact.hidden = error !== undefined;
+  }
+  if (error === undefined) {
+    row.querySelector('.frames').textContent = frameCount.toLocaleString('en');
+    row.querySelector('.duration').textContent = formatDuration(frameCount);
+  }
   row.querySelector('.mym-size').textContent = formatSize(tune.mym.length);
   row.querySelector('.warning').hidden = !truncated;
   row.querySelector('.picture').hidden = !registers || frameCount === 0;
@@ -590,6 +605,21 @@ for (const field of clockFields) {
     showBusy();
   });
   field.addEventListener('change', takeClocks);
+  // A common chip's button fills its field, taken at once as a change of the field is.
+  const buttons = commonClocks.map(({ name, clock }) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    const hertz = document.createElement('span');
+    hertz.className = 'hertz';
+    hertz.textContent = clock.toLocaleString('en');
+    button.append(name, ' ', hertz);
+    button.addEventListener('click', () => {
+      field.value = String(clock);
+      takeClocks();
+    });
+    return button;
+  });
+  field.parentElement.querySelector('.common-clocks').append(...buttons);
 }
 // The form only groups the fields; it has nowhere to go.
 form.addEventListener('submit', (event) => event.preventDefault());

@@ -43,8 +43,8 @@ static uint32_t frames_crc;
 
 /* Where a player writes the frame to the chip: R0 to R13 in turn, but R13, the envelope shape, only
  * when it is not 0xFF, since writing it restarts the envelope. Here the frame goes into the CRC. */
-static void write_registers(const uint8_t registers[14]) {
-    frames_crc = crc32(frames_crc, registers, 14);
+static void write_registers(const uint8_t registers[TONVERT_REGISTER_COUNT]) {
+    frames_crc = crc32(frames_crc, registers, TONVERT_REGISTER_COUNT);
 }
 
 /* The stack: painted with a pattern before a call, and searched afterwards for the deepest word
@@ -149,7 +149,7 @@ int main(void) {
     uintptr_t stack_top = stack_pointer();
     paint_stack();
     for (;;) {
-        uint8_t registers[14];
+        uint8_t registers[TONVERT_REGISTER_COUNT];
         uint32_t start = board_ticks();
         status = tonvert_mym_next_frame(&decoder, registers);
         uint32_t took = board_ticks() - start;

@@ -75,6 +75,21 @@ test("fails as the program does", () => {
   }
 });
 
+// A TonvertError made for a code says what the program says for that failure; one made for a
+// code that is none still says something, rather than nothing as success would.
+test("a TonvertError made for a code has the program's line for it", () => {
+  const cases = [
+    { code: "READ_FAILED", mym: new Uint8Array(0) },
+    { code: "CORRUPT", mym: tune("corrupt").mym },
+  ];
+  for (const { code, mym } of cases) {
+    assert.equal(new TonvertError(code).message, runProgram(mym).message, code);
+  }
+  const lines = new Set(cases.map(({ code }) => new TonvertError(code).message));
+  const unknown = new TonvertError("NO_SUCH_CODE").message;
+  assert.ok(unknown.length > 0 && !lines.has(unknown), unknown);
+});
+
 test("a tune larger than the module's memory can hold is out of memory, and no harm done", () => {
   const huge = new Uint8Array(300 * 2 ** 20);
   huge[0] = 0xff;

@@ -1,8 +1,6 @@
 // Writes the tunes that the package's tests convert and decode, made by the project's own encoder,
 // into a folder, with tunes.json, which names each and says how the C interface ends it:
 //   make_test_tunes FOLDER
-#include <tonvert/tonvert.h>
-
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/register_streams.h"
+#include "interface/tonvert.h"
 #include "mym_encoder.h"
 #include "run_tonvert.h"
 

@@ -2,8 +2,8 @@
 // a whole tune to a PSG file. Apart from the decoder, which a player may link alone.
 #include <cstdint>
 
-#include "interface/c_status_internal.h"
 #include "interface/tonvert.h"
+#include "interface/tonvert.hpp"
 #include "mym/mym_stream.h"
 #include "psg/write_psg.h"
 #include "rescale/rescale_frame.h"
@@ -22,7 +22,7 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
     mym_stream stream;
     status opened = open_mym_stream(stream, byte_source{read_context, read});
     if (opened != status::ok) {
-        return c_status(opened);
+        return c_status_of(opened);
     }
     std::uint8_t buffer[convert_buffer_size];
     psg_writer writer = start_psg(byte_sink{write_context, write}, buffer, convert_piece_length);
@@ -38,16 +38,16 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
         put = put_psg_frame(writer, registers);
     }
     if (put != status::ok) {
-        return c_status(put);
+        return c_status_of(put);
     }
     if (stream.result == status::ok) {
-        return c_status(finish_psg(writer));
+        return c_status_of(finish_psg(writer));
     }
     // The blocks before the failing one go out, as promised.
     if (writer.frames_put > 0 && flush_psg(writer) != status::ok) {
         return TONVERT_WRITE_FAILED;
     }
-    return c_status(stream.result);
+    return c_status_of(stream.result);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
 
 extern "C" {
 
-void tonvert_rescale_registers(uint8_t registers[14], double rescale_ratio) {
+void tonvert_rescale_registers(uint8_t registers[TONVERT_REGISTER_COUNT], double rescale_ratio) {
     if (registers != nullptr) {
         tonvert::rescale_frame(registers, rescale_ratio);
     }
@@ -69,7 +69,7 @@ size_t tonvert_psg_header(uint8_t out[16]) {
     return tonvert::psg_header_length;
 }
 
-size_t tonvert_psg_frame(const uint8_t registers[14], uint8_t out[29]) {
+size_t tonvert_psg_frame(const uint8_t registers[TONVERT_REGISTER_COUNT], uint8_t out[29]) {
     return registers == nullptr || out == nullptr ? 0 : tonvert::put_psg_record(registers, out);
 }
 

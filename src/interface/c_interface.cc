@@ -1,14 +1,14 @@
 // The C interface: thin functions over the C++ library, which check the caller's pointers, keep
 // the streaming decoder in the caller's tonvert_mym_decoder and turn the library's statuses into
-// the C ones. This file holds the decoder, the statuses and the version; c_conversion.cc the
-// writing and the rescaling, so that a program that only decodes links neither the writer nor any
-// floating point (which a microcontroller does in software).
+// the C ones. This file holds the decoder and the version; c_conversion.cc the writing and the
+// rescaling, so that a program that only decodes links neither the writer nor any floating point
+// (which a microcontroller does in software); c_status.cc the statuses' words, which such a
+// program need not keep either.
 #include "interface/tonvert.h"
 
-#include <array>
 #include <new>
 
-#include "interface/c_status_internal.h"
+#include "interface/tonvert.hpp"
 #include "mym/mym_stream.h"
 
 namespace tonvert {
@@ -17,10 +17,7 @@ namespace {
 static_assert(sizeof(mym_stream) <= sizeof(tonvert_mym_decoder));
 static_assert(alignof(mym_stream) <= alignof(tonvert_mym_decoder));
 
-constexpr std::array<const char*, 7> status_strings = {
-    "success",      "end of the tune", "source read failed", "corrupt source",
-    "write failed", "out of memory",   "invalid argument",
-};
+static_assert(TONVERT_REGISTER_COUNT == register_count);
 
 // The stream that opening placed in the decoder's storage.
 mym_stream& stream_of(tonvert_mym_decoder* decoder) {
@@ -34,7 +31,7 @@ const mym_stream& stream_of(const tonvert_mym_decoder* decoder) {
 }  // namespace
 }  // namespace tonvert
 
-using tonvert::c_status;
+using tonvert::c_status_of;
 using tonvert::mym_stream;
 using tonvert::stream_of;
 
@@ -44,19 +41,13 @@ const char* tonvert_version_string(void) {
     return TONVERT_VERSION_STRING;
 }
 
-const char* tonvert_status_string(tonvert_status status) {
-    auto number = static_cast<std::size_t>(status);
-    return number < tonvert::status_strings.size() ? tonvert::status_strings[number]
-                                                   : "unknown status";
-}
-
 tonvert_status tonvert_mym_open(tonvert_mym_decoder* decoder, tonvert_read_function read,
                                 void* context) {
     if (decoder == nullptr || read == nullptr) {
         return TONVERT_INVALID_ARGUMENT;
     }
     auto* stream = new (decoder->state) mym_stream;
-    return c_status(open_mym_stream(*stream, tonvert::byte_source{context, read}));
+    return c_status_of(open_mym_stream(*stream, tonvert::byte_source{context, read}));
 }
 
 tonvert_status tonvert_mym_open_memory(tonvert_mym_decoder* decoder, const void* data,
@@ -65,14 +56,15 @@ tonvert_status tonvert_mym_open_memory(tonvert_mym_decoder* decoder, const void*
         return TONVERT_INVALID_ARGUMENT;
     }
     auto* stream = new (decoder->state) mym_stream;
-    return c_status(open_mym_stream(*stream, static_cast<const std::uint8_t*>(data), size));
+    return c_status_of(open_mym_stream(*stream, static_cast<const std::uint8_t*>(data), size));
 }
 
 size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder) {
     return decoder == nullptr ? 0 : mym_frame_count(stream_of(decoder));
 }
 
-tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder, uint8_t registers[14]) {
+tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
+                                      uint8_t registers[TONVERT_REGISTER_COUNT]) {
     if (decoder == nullptr || registers == nullptr) {
         return TONVERT_INVALID_ARGUMENT;
     }
@@ -80,7 +72,7 @@ tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder, uint8_t regi
     if (next_mym_frame(stream, registers)) {
         return TONVERT_OK;
     }
-    return stream.result == tonvert::status::ok ? TONVERT_END : c_status(stream.result);
+    return stream.result == tonvert::status::ok ? TONVERT_END : c_status_of(stream.result);
 }
 
 bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder) {

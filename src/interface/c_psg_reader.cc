@@ -2,8 +2,8 @@
 // A file of its own, so that a program that reads no PSG file links none of it.
 #include <new>
 
-#include "interface/c_status_internal.h"
 #include "interface/tonvert.h"
+#include "interface/tonvert.hpp"
 #include "psg/read_psg.h"
 
 namespace tonvert {
@@ -28,7 +28,7 @@ tonvert_status tonvert_psg_open(tonvert_psg_reader* reader, tonvert_read_functio
         return TONVERT_INVALID_ARGUMENT;
     }
     auto* opened = new (reader->state) tonvert::psg_reader;
-    return tonvert::c_status(tonvert::open_psg(*opened, tonvert::byte_source{context, read}));
+    return tonvert::c_status_of(tonvert::open_psg(*opened, tonvert::byte_source{context, read}));
 }
 
 tonvert_status tonvert_psg_open_memory(tonvert_psg_reader* reader, const void* data, size_t size) {
@@ -36,11 +36,11 @@ tonvert_status tonvert_psg_open_memory(tonvert_psg_reader* reader, const void* d
         return TONVERT_INVALID_ARGUMENT;
     }
     auto* opened = new (reader->state) tonvert::psg_reader;
-    return tonvert::c_status(
+    return tonvert::c_status_of(
         tonvert::open_psg(*opened, static_cast<const std::uint8_t*>(data), size));
 }
 
-tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader, uint8_t registers[14]) {
+tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader, uint8_t registers[TONVERT_REGISTER_COUNT]) {
     if (reader == nullptr || registers == nullptr) {
         return TONVERT_INVALID_ARGUMENT;
     }
@@ -48,7 +48,7 @@ tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader, uint8_t regist
     if (next_psg_frame(opened, registers)) {
         return TONVERT_OK;
     }
-    return opened.result == tonvert::status::ok ? TONVERT_END : tonvert::c_status(opened.result);
+    return opened.result == tonvert::status::ok ? TONVERT_END : tonvert::c_status_of(opened.result);
 }
 
 }  // extern "C"

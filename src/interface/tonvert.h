@@ -47,7 +47,7 @@
 /* The version of this header: the major number changes with changes that break programs built
  * against an earlier one, the minor with additions, the patch with fixes. */
 #define TONVERT_VERSION_MAJOR 1
-#define TONVERT_VERSION_MINOR 2
+#define TONVERT_VERSION_MINOR 3
 #define TONVERT_VERSION_PATCH 0
 #define TONVERT_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define TONVERT_VERSION_TEXT(major, minor, patch) TONVERT_VERSION_TEXT_(major, minor, patch)
@@ -83,6 +83,14 @@ typedef enum tonvert_status {
  * stack. */
 TONVERT_API const char* tonvert_status_string(tonvert_status status);
 
+/* The line the tonvert program prints for the failure `status`, a sentence for a person such as
+ * "File read error." or "Corrupt source file.", for a program that wants to say what the tonvert
+ * program says. NULL for TONVERT_OK and TONVERT_END, which are no failures; "Invalid argument."
+ * for TONVERT_INVALID_ARGUMENT, which the program never meets; for a value that is no status of
+ * this library, "Unknown error.", so that only the two statuses that are no failures give NULL.
+ * The text is static. No heap, a few bytes of stack. */
+TONVERT_API const char* tonvert_status_message(tonvert_status status);
+
 /* Where the decoder's bytes come from: fills up to `capacity` bytes of `buffer` and returns how
  * many it filled, 0 at the end of the source, or -1 on a read error. The decoder asks for bytes
  * only as it needs them, a block of the tune at a time. */
@@ -90,6 +98,10 @@ typedef ptrdiff_t (*tonvert_read_function)(void* context, uint8_t* buffer, size_
 
 /* Where tonvert_convert's bytes go: returns true when all `count` bytes were written. */
 typedef bool (*tonvert_write_function)(void* context, const uint8_t* bytes, size_t count);
+
+/* The number of sound registers, R0..R13, whose values make a frame: the length of every register
+ * array of this interface. */
+#define TONVERT_REGISTER_COUNT 14
 
 /* The decoder's state. Its size is fixed, TONVERT_MYM_DECODER_SIZE bytes, so that it can be a
  * static, a local or a member of the caller's own struct; its contents are private. A MYM stream
@@ -133,9 +145,16 @@ TONVERT_API size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder);
  * and from then on; `registers` is left as it was whenever the result is not TONVERT_OK. A source
  * that ends early is no error: the rest of the stream reads as 1 bits, as MYM files cut short are
  * decoded. A decoder whose opening failed returns that failure; one never opened must not be
- * passed. No heap; under 1 KiB of stack. */
+ * passed. No heap; under 1 KiB of stack.
+ *
+ * A player writes each frame to the chip as it comes, at the tune's frame rate, which the file does
+ * not record: 50 frames a second for most tunes, made on machines whose screens draw 50 a second.
+ * It writes R13, the envelope shape, only when its value is not 0xFF: every write of R13 restarts
+ * the envelope, and 0xFF marks a frame in which the tune leaves it running (as in a PSG file). To
+ * play the tune again, open it again, with tonvert_mym_open or tonvert_mym_open_memory: the
+ * decoder goes one way only. */
 TONVERT_API tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
-                                                  uint8_t registers[14]);
+                                                  uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 /* Whether the decoder has used a bit beyond the end of its source, which reads as a 1 bit: true
  * once the tune decoded so far needed more bits than the source holds, false before. Only the bits
@@ -156,7 +175,8 @@ TONVERT_API bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder);
  * is not a number or lies outside the range of a signed 32-bit integer gives 0. The mixer, the
  * amplitudes and the envelope shape are left alone. `registers` holds R0..R13; NULL does nothing.
  * No heap; under 256 bytes of stack. */
-TONVERT_API void tonvert_rescale_registers(uint8_t registers[14], double rescale_ratio);
+TONVERT_API void tonvert_rescale_registers(uint8_t registers[TONVERT_REGISTER_COUNT],
+                                           double rescale_ratio);
 
 /* Puts the 16-byte header of a PSG file, "PSG", 0x1A and twelve zero bytes, in `out`, and returns
  * 16; NULL puts nothing and returns 0.
@@ -170,7 +190,8 @@ TONVERT_API size_t tonvert_psg_header(uint8_t out[16]);
  * length: the frame marker 0xFF and the pairs (register number, value) of R0 to R13, 29 bytes,
  * or 27 when R13 is 0xFF, the value that marks a frame in which the envelope shape is not written.
  * NULL for either puts nothing and returns 0. No heap; a few bytes of stack. */
-TONVERT_API size_t tonvert_psg_frame(const uint8_t registers[14], uint8_t out[29]);
+TONVERT_API size_t tonvert_psg_frame(const uint8_t registers[TONVERT_REGISTER_COUNT],
+                                     uint8_t out[29]);
 
 /* Converts a whole MYM tune read through `read` into a PSG file written through `write`, byte for
  * byte as the tonvert program writes it, moving it to another clock as tonvert_rescale_registers
@@ -312,7 +333,7 @@ TONVERT_API tonvert_status tonvert_psg_open_memory(tonvert_psg_reader* reader, c
  * the bytes it reads, which for a frame has no bound (a file may hold any number of other
  * devices' writes); no heap; under 256 bytes of stack. */
 TONVERT_API tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader,
-                                                  uint8_t registers[14]);
+                                                  uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 /* WAV files ------------------------------------------------------------------------------------
  * A tune rendered as a WAV file: the 44-byte header of 16-bit PCM in two channels, left first, at
@@ -333,7 +354,7 @@ TONVERT_API uint64_t tonvert_wav_size(uint32_t sample_rate, double frame_rate, s
  * first, in `registers` and returns TONVERT_OK, or returns another status without a frame,
  * TONVERT_END at the tune's end. A function that returns what tonvert_mym_next_frame or
  * tonvert_psg_next_frame returns for the decoder or reader that is its context is one. */
-typedef tonvert_status (*tonvert_frame_function)(void* context, uint8_t registers[14]);
+typedef tonvert_status (*tonvert_frame_function)(void* context, uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 /* Renders a tune of `frame_count` frames, taken from `next_frame` with `frame_context` one at a
  * time, through `chip`, opened with `settings` as tonvert_chip_open opens it, into a WAV file

@@ -1,8 +1,8 @@
-#include "file_io.h"
+#include "platform/file_io.h"
 
 #include <cstring>
 
-#include "file_io_system.h"
+#include "platform/file_io_system.h"
 
 namespace tonvert {
 

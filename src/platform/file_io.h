@@ -12,18 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <tonvert/core/byte_streams.h>
+#include "core/byte_streams.h"
+#include "platform/path_char.h"
 
 namespace tonvert {
-
-// Paths are what the system's own file calls take: UTF-16 on Windows, bytes elsewhere.
-#if defined(_WIN32)
-using path_char = wchar_t;
-inline constexpr std::size_t max_path_length = 32768;  // the longest path the wide calls take
-#else
-using path_char = char;
-inline constexpr std::size_t max_path_length = 4096;
-#endif
 
 // Both files are read and written in pieces of this size.
 inline constexpr std::size_t file_buffer_size = std::size_t{64} * 1024;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "file_io.h"
+#include "platform/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>

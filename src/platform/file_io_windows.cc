@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "file_io.h"
-#include "file_io_system.h"
+#include "platform/file_io.h"
+#include "platform/file_io_system.h"
 
 namespace tonvert {
 

@@ -1,4 +1,4 @@
-#include "tune_memory.h"
+#include "platform/tune_memory.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 
 #include "interface/tonvert.h"
 #include "platform/file_io.h"
-#include "render_settings.h"
+#include "tonvert-render/render_settings.h"
 
 namespace {
 
@@ -88,15 +88,11 @@ int file_failure(const path_char* file, const char* message) {
     return put_failure(line);
 }
 
-// The program's line for a failure of the library.
+// The program's line for a failure of the library, as tonvert says it. Only the statuses that are
+// no failures have none, and they never come here.
 const char* status_line(tonvert_status status) {
-    switch (status) {
-    case TONVERT_READ_FAILED: return "File read error.";
-    case TONVERT_CORRUPT: return "Corrupt source file.";
-    case TONVERT_WRITE_FAILED: return "Cannot write destination file.";
-    case TONVERT_OUT_OF_MEMORY: return "Out of memory.";
-    default: return "Failed.";
-    }
+    const char* line = tonvert_status_message(status);
+    return line != nullptr ? line : "Unknown error.";
 }
 
 // A command line that asks for nothing the program can do: one line naming what is wrong.

@@ -1,5 +1,5 @@
 // tonvert-render's options and operands, read into a render_settings.
-#include "render_settings.h"
+#include "tonvert-render/render_settings.h"
 
 #include <cmath>
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/file_io.h"
+#include "platform/path_char.h"
 
 namespace tonvert {
 

@@ -194,7 +194,8 @@ TONVERT_API tonvert_status tonvert_wasm_convert(const uint8_t* mym, size_t size,
 TONVERT_API size_t tonvert_wasm_next_frames(tonvert_mym_decoder* decoder, uint8_t* frames,
                                             size_t capacity) {
     std::size_t given = 0;
-    while (given < capacity && tonvert_mym_next_frame(decoder, frames + 14 * given) == TONVERT_OK) {
+    while (given < capacity &&
+           tonvert_mym_next_frame(decoder, frames + TONVERT_REGISTER_COUNT * given) == TONVERT_OK) {
         ++given;
     }
     return given;

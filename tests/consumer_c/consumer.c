@@ -12,7 +12,7 @@ static const uint8_t tune[] = {0x03, 0x00, 0xE2, 0x19, 0x05, 0xFF, 0xE8, 0x1C,
                                0xFA, 0xFF, 0xFB, 0xBE, 0xFF, 0xF8, 0x00};
 
 /* The registers of each frame; an unchanged register holds 0 from the start. */
-static const uint8_t frames[3][14] = {
+static const uint8_t frames[3][TONVERT_REGISTER_COUNT] = {
     {0x10, 0, 0, 0, 0, 0, 0, 0x3E, 15, 0, 0, 0, 0, 0},
     {0x20, 0, 0, 0, 0, 0, 0, 0x3E, 15, 0, 0, 0, 0, 0},
     {0x20, 0, 0, 0, 0, 0, 0, 0x3E, 15, 0, 0, 0, 0, 0},
@@ -46,7 +46,7 @@ static bool append(void* context, const uint8_t* bytes, size_t count) {
 
 int main(void) {
     tonvert_mym_decoder decoder;
-    uint8_t registers[14];
+    uint8_t registers[TONVERT_REGISTER_COUNT];
     size_t f = 0;
     tonvert_status status = tonvert_mym_open_memory(&decoder, tune, sizeof tune);
     if (status != TONVERT_OK || tonvert_mym_frame_count(&decoder) != 3) {

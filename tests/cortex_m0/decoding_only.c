@@ -5,14 +5,15 @@
  * shows all that decoding takes. */
 #include <stddef.h>
 #include <stdint.h>
-#include <tonvert/tonvert.h>
+
+#include "interface/tonvert.h"
 
 extern const uint8_t tune[], tune_end[];
 
 static tonvert_mym_decoder decoder;
 
 int main(void) {
-    uint8_t registers[14];
+    uint8_t registers[TONVERT_REGISTER_COUNT];
     size_t frames = 0;
     if (tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune)) != TONVERT_OK) {
         return 1;

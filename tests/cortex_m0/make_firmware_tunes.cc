@@ -5,8 +5,6 @@
 // and of the PSG file: the example tune; a tune of new values only; a tune of one-frame copies; the
 // example cut short; and the example converted for a chip of another clock (rescaled.mym, whose
 // PSG file is made for FREQ_TO / FREQ_FROM).
-#include <tonvert/tonvert.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +17,7 @@
 
 #include "bench_tunes.h"
 #include "core/register_streams.h"
+#include "interface/tonvert.h"
 #include "mym_encoder.h"
 
 namespace tonvert {

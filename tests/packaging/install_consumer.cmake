@@ -20,7 +20,22 @@ set(build "${WORK_DIR}/${KIND}")
 file(REMOVE_RECURSE "${build}")
 
 if(KIND STREQUAL "install")
+  file(REMOVE_RECURSE "${prefix}")  # what an earlier build installed, and this one does not
   run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --config "${CONFIG}" --prefix "${prefix}")
+  # Each installed header compiles alone, included as a user includes it from the installed tree:
+  # none of them includes a header that is not installed.
+  file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/tonvert/*.h"
+       "${prefix}/include/tonvert/*.hpp")
+  if(NOT headers)
+    message(FATAL_ERROR "No headers were installed in ${prefix}/include/tonvert")
+  endif()
+  separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER "${header}" source)
+    file(WRITE "${build}/${source}.cc" "#include <${header}>\n")
+    run(${CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra -Werror ${cxx_flags}
+        -I "${prefix}/include" "${build}/${source}.cc")
+  endforeach()
 elseif(KIND STREQUAL "cxx" OR KIND STREQUAL "c")
   # The consumer project builds with this one language, and its programs are named consumer*.
   string(TOUPPER ${KIND} language)

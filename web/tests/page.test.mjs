@@ -1,6 +1,7 @@
 // The page in Debian's Chromium, headless, driven by puppeteer-core: what each row and link gives
-// against the native program's output, the ZIP, the failures' messages, the clocks' mistakes, the
-// keyboard, axe's findings, and what the page asks for over the network. Screenshots of it are
+// against the native program's output, the ZIP, the failures' messages, the clocks' mistakes and
+// the common chips' buttons, the keyboard, axe's findings, and what the page asks for over the
+// network. Screenshots of it are
 // left for a person to look at. The build hands the test its places:
 //   TONVERT_WEB_ROOT    the built page, served from 127.0.0.1
 //   TONVERT_PROGRAM     the native tonvert program
@@ -36,6 +37,10 @@ function programOutput(file, clocks = []) {
   execFileSync(program, [path.join(tunes, file), out, ...clocks.map(String)]);
   return fs.readFileSync(out);
 }
+
+// The common chips' buttons under each clock field, as they read.
+const commonClocks = ['ZX Spectrum 128 1,773,400', 'Atari ST 2,000,000', 'Amstrad CPC and Oric 1,000,000',
+                      'MSX 1,789,772', 'Vectrex 1,500,000'];
 
 // A size as a row shows it.
 function sizeText(bytes) {
@@ -82,6 +87,8 @@ before(async () => {
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'typical.MYM.bak'));
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'Typical.data'));
   fs.copyFileSync(path.join(tunes, 'random.mym'), path.join(tunes, 'random'));
+  // A PSG file, which a person may drop by mistake.
+  fs.writeFileSync(path.join(tunes, 'typical.psg'), programOutput('typical.mym'));
 
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -170,12 +177,14 @@ async function chooseFiles(page, names) {
 function rows(page) {
   return page.$$eval('#tunes > li', (items) => items.map((item) => {
     const text = (selector) => item.querySelector(selector).textContent.trim();
+    // What a person sees of it: nothing where it is hidden.
+    const shownText = (selector) => (item.querySelector(selector).checkVisibility() ? text(selector) : null);
     const link = item.querySelector('.outcome a[download]');
     const canvas = item.querySelector('.picture:not([hidden]) canvas');
     return {
       name: text('.name'),
-      frames: text('.frames'),
-      duration: text('.duration'),
+      frames: shownText('.frames'),
+      duration: shownText('.duration'),
       mym: text('.mym-size'),
       psg: text('.psg-size'),
       download: link?.getAttribute('download') ?? null,
@@ -261,14 +270,15 @@ describe('the page', () => {
     await chooseFiles(tab.page, files);
     const shown = await rows(tab.page);
     const size = (file) => fs.statSync(path.join(tunes, file)).size;
-    // Name, frames, duration, the PSG's name, or the failure's message.
+    // Name, frames, duration, the PSG's name, or the failure's message. A file that fails shows no
+    // frame count nor duration, whatever its header says.
     const expected = [
       ['example.mym', '1,200', '0:24.00', 'example.psg', null],
       ['typical.mym', '3,000', '1:00.00', 'typical.psg', null],
       ['cut.mym', '3,000', '1:00.00', 'cut.psg', null],
       ['random', '2,000', '0:40.00', 'random.psg', null],
-      ['corrupt.mym', '1', '0:00.02', null, 'Corrupt source file.'],
-      ['one-byte.mym', '–', '–', null, 'File read error.'],
+      ['corrupt.mym', null, null, null, 'Corrupt source file.'],
+      ['one-byte.mym', null, null, null, 'File read error.'],
       ['empty.mym', '0', '0:00.00', 'empty.psg', null],
       // Only the last extension goes; a name that another row has in other letters is made
       // unique, as Windows and macOS see names.
@@ -278,6 +288,8 @@ describe('the page', () => {
     assert.deepEqual(shown.map((row) => [row.name, row.frames, row.duration, row.download, row.message]),
                      expected);
     assert.deepEqual(shown.map((row) => row.mym), files.map((file) => sizeText(size(file))));
+    assert.match(await tab.page.$eval('#results', (section) => section.innerText),
+                 /Durations.* assume 50 frames a\s+second/);
     assert.ok(shown.every((row) => row.blob !== false));
 
     // Only the cut file is truncated, and it says so.
@@ -381,35 +393,108 @@ describe('the page', () => {
     await closePage(tab);
   });
 
+  test('offers the common chips\' clocks as buttons, which fill a field and are taken at once', async () => {
+    const tab = await openPage(900, 800);
+    await chooseFiles(tab.page, ['example.mym', 'cut.mym', 'corrupt.mym']);
+    // Both fields' buttons are in view with nothing focused, each naming its chip and clock.
+    await tab.page.evaluate(() => document.activeElement?.blur());
+    const groups = await tab.page.$$eval('.common-clocks', (elements) => elements.map((group) =>
+      [...group.querySelectorAll('button')].map((button) => {
+        const box = button.getBoundingClientRect();
+        return button.checkVisibility() && box.width > 0 && box.height > 0 ? button.textContent : null;
+      })));
+    assert.deepEqual(groups, [commonClocks, commonClocks]);
+
+    // What the fields hold and the page shows, read as soon as a button has been pressed: a
+    // field's change is taken with no pause, so nothing is left waiting.
+    const state = () => tab.page.evaluate(() => ({
+      values: ['freq_from', 'freq_to'].map((id) => document.getElementById(id).value),
+      busy: document.getElementById('tunes').getAttribute('aria-busy'),
+      mistake: document.getElementById('clock_mistake').textContent,
+      status: document.getElementById('status').textContent,
+    }));
+    const noteClock = () => tab.page.$eval('.note-clock', (span) => span.textContent);
+    const button = (field, index) => `#${field} ~ .common-clocks button:nth-child(${index + 1})`;
+    const clockOf = (text) => text.split(' ').at(-1).replaceAll(',', '');
+    const bytesOf = async (index) =>
+      (await download(tab, `#tunes > li:nth-child(${index + 1}) .outcome a`)).bytes;
+
+    // The tune's clock alone is a mistake, shown at once.
+    await tab.page.click(button('freq_from', 1));
+    assert.deepEqual(await state(), {
+      values: ['2000000', ''],
+      busy: 'false',
+      mistake: 'Give the clock of the player\'s chip too, or leave both empty.',
+      status: '3 files: 0 converted, 1 failed, 2 waiting for the clocks.',
+    });
+    // Each of the player's chips, clicked, converts every tune again with its clock, and the
+    // notes are drawn on the tune's.
+    for (const [index, text] of commonClocks.entries()) {
+      await tab.page.click(button('freq_to', index));
+      assert.deepEqual(await state(), {
+        values: ['2000000', clockOf(text)],
+        busy: 'false',
+        mistake: '',
+        status: '3 files: 2 converted, 1 failed.',
+      }, text);
+      assert.equal(await noteClock(), '2,000,000');
+      assert.ok((await bytesOf(0)).equals(programOutput('example.mym', ['2000000', clockOf(text)])), text);
+    }
+    // By keyboard, Space and Enter press them as they press any button.
+    await tab.page.focus(button('freq_from', 0));
+    await tab.page.keyboard.press('Space');
+    await tab.page.focus(button('freq_to', 1));
+    await tab.page.keyboard.press('Enter');
+    assert.deepEqual(await state(), {
+      values: ['1773400', '2000000'],
+      busy: 'false',
+      mistake: '',
+      status: '3 files: 2 converted, 1 failed.',
+    });
+    assert.equal(await noteClock(), '1,773,400');
+    assert.ok((await bytesOf(1)).equals(programOutput('cut.mym', ['1773400', '2000000'])));
+
+    // The README's picture of the page is this one.
+    await screenshot(tab.page, 'page-900x800.png');
+    await closePage(tab);
+  });
+
   test('works by keyboard alone, takes dropped files and fits a phone', async () => {
     const tab = await openPage(390, 844);
-    // Tab reaches the file picker, both clocks, and after files came, every link and the button.
-    const bytes = fs.readFileSync(path.join(tunes, 'typical.mym')).toString('base64');
-    await tab.page.evaluate((base64) => {
-      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    // Tab reaches the file picker, both clocks and the common chips' buttons under each, and after
+    // files came, every link and the button.
+    const base64 = (file) => fs.readFileSync(path.join(tunes, file)).toString('base64');
+    await tab.page.evaluate((mym, psg) => {
+      const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       const transfer = new DataTransfer();
-      transfer.items.add(new File([data], 'dropped.mym'));
-      transfer.items.add(new File([data], 'dropped again.mym'));
+      transfer.items.add(new File([bytes(mym)], 'dropped.mym'));
+      transfer.items.add(new File([bytes(mym)], 'dropped again.mym'));
+      transfer.items.add(new File([bytes(psg)], 'converted already.psg'));
       const target = document.querySelector('header');
       target.dispatchEvent(new DragEvent('dragenter', { dataTransfer: transfer, bubbles: true }));
       target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
       target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, bytes);
-    await tab.page.waitForFunction(() => document.querySelectorAll('#tunes a[download$=".psg"]').length === 2);
+    }, base64('typical.mym'), base64('typical.psg'));
+    await tab.page.waitForFunction(() => document.querySelectorAll('#tunes > li').length === 3);
     await settled(tab.page);
-    assert.deepEqual((await rows(tab.page)).map((row) => row.download), ['dropped.psg', 'dropped again.psg']);
+    assert.deepEqual((await rows(tab.page)).map((row) => [row.download, row.frames, row.message]), [
+      ['dropped.psg', '3,000', null],
+      ['dropped again.psg', '3,000', null],
+      [null, null, 'Already a PSG file: nothing to convert.'],
+    ]);
 
+    const order = ['files', 'freq_from', ...commonClocks, 'freq_to', ...commonClocks, 'zip', 'clear',
+                   'dropped.psg', 'dropped again.psg'];
     const reached = [];
     await tab.page.evaluate(() => document.activeElement?.blur());
-    for (let i = 0; i < 8; ++i) {
+    for (let i = 0; i <= order.length; ++i) {
       await tab.page.keyboard.press('Tab');
       reached.push(await tab.page.evaluate(() => {
         const element = document.activeElement;
-        return element.id || element.getAttribute('download') || element.tagName;
+        return element.id || element.getAttribute('download') || element.textContent;
       }));
     }
-    assert.deepEqual(reached.slice(0, 7),
-                     ['files', 'freq_from', 'freq_to', 'zip', 'clear', 'dropped.psg', 'dropped again.psg']);
+    assert.deepEqual(reached.slice(0, order.length), order);
 
     // The page is no wider than the phone.
     assert.equal(await tab.page.evaluate(() => document.documentElement.scrollWidth), 390);
