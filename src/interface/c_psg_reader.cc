@@ -40,7 +40,8 @@ tonvert_status tonvert_psg_open_memory(tonvert_psg_reader* reader, const void* d
         tonvert::open_psg(*opened, static_cast<const std::uint8_t*>(data), size));
 }
 
-tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader, uint8_t registers[TONVERT_REGISTER_COUNT]) {
+tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader,
+                                      uint8_t registers[TONVERT_REGISTER_COUNT]) {
     if (reader == nullptr || registers == nullptr) {
         return TONVERT_INVALID_ARGUMENT;
     }

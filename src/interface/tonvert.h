@@ -354,7 +354,8 @@ TONVERT_API uint64_t tonvert_wav_size(uint32_t sample_rate, double frame_rate, s
  * first, in `registers` and returns TONVERT_OK, or returns another status without a frame,
  * TONVERT_END at the tune's end. A function that returns what tonvert_mym_next_frame or
  * tonvert_psg_next_frame returns for the decoder or reader that is its context is one. */
-typedef tonvert_status (*tonvert_frame_function)(void* context, uint8_t registers[TONVERT_REGISTER_COUNT]);
+typedef tonvert_status (*tonvert_frame_function)(void* context,
+                                                 uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 /* Renders a tune of `frame_count` frames, taken from `next_frame` with `frame_context` one at a
  * time, through `chip`, opened with `settings` as tonvert_chip_open opens it, into a WAV file
