@@ -124,8 +124,9 @@ void update_output(chip_state& chip, std::uint64_t time) {
         unsigned level = (amplitude & 0x10u) != 0     ? envelope_level(chip)
                          : chip.kind == chip_kind::ym ? 2 * (amplitude & 0x0Fu) + 1
                                                       : amplitude & 0x0Fu;
-        left += chip.left_level[channel][on * level];
-        right += chip.right_level[channel][on * level];
+        unsigned heard = on != 0 ? level : 0;
+        left += chip.left_level[channel][heard];
+        right += chip.right_level[channel][heard];
     }
     float dl = left - chip.left_output;
     float dr = right - chip.right_output;
@@ -231,6 +232,8 @@ void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sam
         }
     }
     double tick_length = static_cast<double>(sample_rate) * 8.0 / clock;
+    // Rounded to the nearest, the length being positive.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     chip.tick_length = static_cast<std::uint64_t>(tick_length * 4294967296.0 + 0.5);
     chip.leak = 1.0 - 2.0 * pi * high_pass_hz / static_cast<double>(sample_rate);
     chip.noise_shift = 1;
@@ -239,7 +242,7 @@ void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sam
 }
 
 void write_chip(chip_state& chip, const std::uint8_t registers[register_count]) {
-    for (unsigned channel = 0; channel < 3; ++channel) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
         unsigned period = registers[2 * channel] | (registers[2 * channel + 1] & 0x0Fu) << 8;
         chip.tone_period[channel] = static_cast<std::uint16_t>(period == 0 ? 1 : period);
         chip.amplitude[channel] = registers[amplitude_a + channel] & 0x1Fu;

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: make_chip_hashes DESTINATION\n", stderr);
+        (void)std::fputs("usage: make_chip_hashes DESTINATION\n", stderr);
         return 1;
     }
     std::FILE* out = std::fopen(argv[1], "w");
