@@ -84,7 +84,7 @@ TEST(chip, tone_frequency_is_the_clock_over_16_periods) {
         std::uint32_t rate;
         std::size_t channel;
         std::uint8_t fine, coarse;
-    } cases[] = {
+    } const cases[] = {
         {"A, TP 284", 1773400, 1773400 / (16.0 * 284), TONVERT_CHIP_AY, 44100, 0, 0x1C, 0x01},
         {"B on a YM at 2 MHz", 2000000, 2000000 / 4544.0, TONVERT_CHIP_YM, 48000, 1, 0x1C, 0x01},
         {"C, the longest period", 1773400, 1773400 / 65520.0, TONVERT_CHIP_AY, 44100, 2, 0xFF,
@@ -118,7 +118,7 @@ TEST(chip, noise_holds_each_bit_for_16_periods) {
         double null_hz;
         int kind;
         std::uint8_t period;
-    } cases[] = {
+    } const cases[] = {
         {"NP 10", 1773400, 1773400 / 160.0, TONVERT_CHIP_AY, 10},
         {"NP 31 on a YM", 1773400, 1773400 / 496.0, TONVERT_CHIP_YM, 31},
         {"the high bits of R6 unused", 1773400, 1773400 / 160.0, TONVERT_CHIP_AY, 0xEA},
@@ -204,7 +204,7 @@ TEST(chip, envelope_ramp_lasts_256_periods) {
         unsigned period;
         std::uint8_t shape;
         double hz;
-    } cases[] = {
+    } const cases[] = {
         {"falling sawtooth, EP 1", TONVERT_CHIP_AY, 1, 8, 1773400 / 256.0},
         {"EP 0 plays as 1", TONVERT_CHIP_AY, 0, 8, 1773400 / 256.0},
         {"EP 0 plays as 1 on a YM", TONVERT_CHIP_YM, 0, 12, 1773400 / 256.0},
@@ -361,7 +361,7 @@ TEST(chip, mixer_bits_are_active_low) {
         std::uint8_t mixer;
         bool tones[3];
         bool noise;
-    } cases[] = {
+    } const cases[] = {
         {"tone A alone", 0x3E, {true, false, false}, false},
         {"tone B alone", 0x3D, {false, true, false}, false},
         {"tone C alone", 0x3B, {false, false, true}, false},
@@ -425,7 +425,7 @@ TEST(chip, stereo_layouts_pan_each_channel) {
         unsigned channel;
         double left, right;  // the channel's gains
         double sum;          // G
-    } cases[] = {
+    } const cases[] = {
         {"ABC: A left", TONVERT_STEREO_ABC, 0, 1, 0, 1 + centre},
         {"ABC: B centre", TONVERT_STEREO_ABC, 1, centre, centre, 1 + centre},
         {"ABC: C right", TONVERT_STEREO_ABC, 2, 0, 1, 1 + centre},
@@ -472,7 +472,7 @@ TEST(chip, a_square_tone_has_no_aliases) {
         double clock;
         std::uint32_t rate;
         unsigned period;
-    } cases[] = {
+    } const cases[] = {
         {TONVERT_CHIP_AY, 1773400, 44100, 6},   {TONVERT_CHIP_AY, 1773400, 44100, 7},
         {TONVERT_CHIP_AY, 1773400, 44100, 8},   {TONVERT_CHIP_AY, 1773400, 44100, 9},
         {TONVERT_CHIP_AY, 1773400, 44100, 10},  {TONVERT_CHIP_AY, 1773400, 44100, 12},
@@ -592,7 +592,7 @@ TEST(chip, open_refuses_settings_out_of_range) {
     struct refusal {
         const char* what;
         tonvert_chip_settings settings;
-    } refusals[] = {
+    } const refusals[] = {
         {"kind 2", {2, 1773400, 44100, TONVERT_STEREO_ABC}},
         {"kind -1", {-1, 1773400, 44100, TONVERT_STEREO_ABC}},
         {"clock below 100 kHz", {TONVERT_CHIP_AY, 99999.99, 44100, TONVERT_STEREO_ABC}},

@@ -216,7 +216,7 @@ void run_block(chip_state& chip, std::size_t length) {
 
 void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sample_rate,
                chip_stereo stereo) {
-    std::memset(&chip, 0, sizeof chip);
+    chip = chip_state{};
     chip.kind = kind;
     chip.envelope_steps = kind == chip_kind::ym ? 32 : 16;
     const float* levels = kind == chip_kind::ym ? ym_levels : ay_levels;
@@ -267,6 +267,8 @@ void render_chip(chip_state& chip, float* samples, std::size_t count) {
         run_block(chip, length);
         double left = chip.left;
         double right = chip.right;
+        // cppcheck takes the block for empty, which it never is.
+        // cppcheck-suppress knownConditionTrueFalse
         for (std::size_t i = 0; i < length; ++i) {
             left = left * chip.leak + chip.left_difference[i];
             right = right * chip.leak + chip.right_difference[i];
@@ -275,10 +277,13 @@ void render_chip(chip_state& chip, float* samples, std::size_t count) {
         }
         chip.left = left;
         chip.right = right;
-        std::memmove(chip.left_difference, chip.left_difference + length,
-                     chip_step_taps * sizeof(float));
-        std::memmove(chip.right_difference, chip.right_difference + length,
-                     chip_step_taps * sizeof(float));
+        // What the block's steps add to the samples after it, moved to the front through a copy,
+        // since the two may overlap.
+        float carried[chip_step_taps];
+        std::memcpy(carried, chip.left_difference + length, sizeof carried);
+        std::memcpy(chip.left_difference, carried, sizeof carried);
+        std::memcpy(carried, chip.right_difference + length, sizeof carried);
+        std::memcpy(chip.right_difference, carried, sizeof carried);
         samples += 2 * length;
         count -= length;
     }
