@@ -46,7 +46,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int phase_bits = 5;
 static_assert(chip_step_phases == 1 << phase_bits);
 constexpr int fraction_bits = 20;  // of the position between two phases
-constexpr std::uint32_t never = 0xFFFFFFFF;
 
 segment envelope_segment(const chip_state& chip) {
     return shape_segments[chip.shape][chip.envelope_segment];
@@ -250,7 +249,8 @@ void write_chip(chip_state& chip, const std::uint8_t registers[register_count]) 
     unsigned noise = registers[noise_period] & 0x1Fu;
     chip.noise_period = 2 * (noise == 0 ? 1 : noise);
     chip.mixer = registers[mixer] & 0x3Fu;
-    unsigned envelope = registers[envelope_fine] | registers[envelope_coarse] << 8;
+    unsigned envelope = registers[envelope_fine] | static_cast<unsigned>(registers[envelope_coarse])
+                                                       << 8;
     chip.envelope_period = (chip.kind == chip_kind::ym ? 1 : 2) * (envelope == 0 ? 1 : envelope);
     if (registers[envelope_shape] != shape_not_written) {
         chip.shape = registers[envelope_shape] & 0x0Fu;
