@@ -1,3 +1,4 @@
+// Each fuzz target's plan: what the end of its input asks for, besides the data at its front.
 #pragma once
 
 #include <array>
@@ -7,8 +8,7 @@
 
 namespace tonvert {
 
-// What the end of each target's input asks for, besides the data at its front: one number per
-// item, taken in the order of the items, each from 0 to its maximum.
+// One number per item, taken in the order of the items, each from 0 to its maximum.
 
 // The conversion target (convert_fuzzer.cc).
 enum conversion_item : unsigned {

@@ -1,3 +1,4 @@
+// The streaming decoder: the frames and outcome of decode_mym, and reads only as far as needed.
 #include "mym/mym_stream.h"
 
 #include <gtest/gtest.h>
