@@ -80,11 +80,12 @@ tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder, uint8_t regi
     if (next_mym_frame(stream, registers)) {
         return TONVERT_OK;
     }
-    return stream.result == tonvert::status::ok ? TONVERT_END : c_status(stream.result);
+    return stream.decoder.result == tonvert::status::ok ? TONVERT_END
+                                                        : c_status(stream.decoder.result);
 }
 
 bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder) {
-    return decoder != nullptr && read_past_end(stream_of(decoder).reader);
+    return decoder != nullptr && mym_truncated(stream_of(decoder));
 }
 
 }  // extern "C"
