@@ -6,8 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/byte_streams.h"
-#include "mym/bit_reader_state.h"
+#include "../core/byte_streams.h"
+#include "bit_reader_state.h"
 
 // The bits that the reader loads at once: 64 where the machine has 64-bit registers, WebAssembly's
 // among them, and 32 on a smaller one, where a 64-bit shift takes several instructions or a call.
