@@ -1,3 +1,4 @@
+// The benchmark's tunes: the heaviest MYM file of a length, and a plausible tracker tune.
 #pragma once
 
 #include <cstddef>
