@@ -206,6 +206,80 @@ TONVERT_API tonvert_status tonvert_convert(tonvert_read_function read, void* rea
                                            tonvert_write_function write, void* write_context,
                                            double rescale_ratio);
 
+/* The sound chip -------------------------------------------------------------------------------
+ *
+ * An AY-3-8910/8912 or YM2149 emulated from its register values to stereo samples, band-limited
+ * so that nothing the chip makes above half the sample rate folds back into what is heard, and
+ * the same bit for bit on every system the library is built for. Its whole state is a
+ * tonvert_chip of fixed size that the caller places where it likes; it holds no pointers, so it
+ * may be copied, and several chips may run on several threads at once.
+ *
+ * The model: a tick of clock / 8; tone A, B and C at clock / (16 x TP), TP their 12-bit periods,
+ * 0 playing as 1; noise from a 17-bit generator (feedback bit 0 XOR bit 3, seeded with 1), stepped
+ * every 16 x NP clocks, NP its 5-bit period, 0 as 1; the mixer's bits (R7) active low, a channel
+ * with its tone and its noise both off giving its level, so that writes of the amplitude play
+ * samples; amplitude bit 4 selects the envelope, whose 16 shapes ramp in 16 steps on the AY and 32
+ * on the YM, each ramp 256 x EP clocks long, EP its 16-bit period, 0 as 1. Counters count up, so a
+ * period written shorter than the count fires on the next tick. The levels are the AY's 16 as
+ * Introspec measured them (2015) and the YM's 32, a fixed YM level L sounding as envelope level
+ * 2L + 1, summed linearly. The output is delayed by 22.5 samples, and a high-pass at 4 Hz keeps
+ * it free of DC.
+ *
+ * Panning is equal-power: a channel in the centre has sqrt(1/2) of its level on each side, one at
+ * a side all of it on that side and none on the other. ABC puts A left, B in the centre and C
+ * right; ACB puts A left, C in the centre and B right; MONO puts all three in the centre. Each side
+ * is scaled so that its loudest output stays within [-1, 1] whatever the registers hold: a
+ * channel's level 1 (its loudest) adds gain / (G x 2.0093) to a side, where gain is its panning
+ * gain on that side, G the sum of the three channels' gains on a side (1 + sqrt(1/2) for ABC and
+ * ACB, 3 x sqrt(1/2) for MONO) and 2.0093 the most that the band-limiting filter can overshoot by.
+ */
+
+/* The chip emulated: the General Instrument AY-3-8910 or AY-3-8912, or the Yamaha YM2149. */
+typedef enum tonvert_chip_kind { TONVERT_CHIP_AY = 0, TONVERT_CHIP_YM = 1 } tonvert_chip_kind;
+
+/* Where the channels are heard. */
+typedef enum tonvert_stereo {
+    TONVERT_STEREO_ABC = 0,
+    TONVERT_STEREO_ACB = 1,
+    TONVERT_STEREO_MONO = 2
+} tonvert_stereo;
+
+/* What tonvert_chip_open makes. */
+typedef struct tonvert_chip_settings {
+    int kind;             /* TONVERT_CHIP_AY or TONVERT_CHIP_YM */
+    double clock;         /* the chip's clock in Hz: finite, from 100,000 to 8,000,000 */
+    uint32_t sample_rate; /* samples a second, from 8,000 to 192,000 */
+    int stereo;           /* TONVERT_STEREO_ABC, TONVERT_STEREO_ACB or TONVERT_STEREO_MONO */
+} tonvert_chip_settings;
+
+/* The chip's state, of a fixed size, TONVERT_CHIP_SIZE bytes; its contents are private. */
+#define TONVERT_CHIP_SIZE 4096
+typedef union tonvert_chip {
+    unsigned char state[TONVERT_CHIP_SIZE];
+    uint64_t align_integer;
+    void* align_pointer;
+    double align_double;
+} tonvert_chip;
+
+/* Puts a chip as `settings` describe it in `chip`, every register 0 and the envelope started with
+ * shape 0, and returns TONVERT_OK. Returns TONVERT_INVALID_ARGUMENT, and leaves `chip` as it was,
+ * for NULL, or for settings of another kind, clock, sample rate or stereo than those above. Any
+ * chip, fresh or used, may be opened. No heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_chip_open(tonvert_chip* chip,
+                                             const tonvert_chip_settings* settings);
+
+/* Writes one frame's values R0..R13 to an opened chip, at the point its rendering has reached.
+ * An R13 of 0xFF leaves the envelope's shape unwritten, and the envelope runs on; any other value
+ * restarts the envelope with its shape, as a write to the real chip does, even when the shape is
+ * the one it holds. NULL for either does nothing. No heap; under 256 bytes of stack. */
+TONVERT_API void tonvert_chip_write(tonvert_chip* chip, const uint8_t registers[14]);
+
+/* Puts an opened chip's next `count` stereo samples in `samples`, 2 x `count` floats in [-1, 1],
+ * left first, going on exactly where the last call stopped: a tune rendered in pieces of any
+ * sizes gives the same samples as in one piece. A NULL chip, or NULL samples, does nothing. No
+ * heap; under 1 KiB of stack. */
+TONVERT_API void tonvert_chip_render(tonvert_chip* chip, float* samples, size_t count);
+
 #ifdef __cplusplus
 }
 #endif
