@@ -3,10 +3,12 @@
  * the next frame's 14 register values and writes them to the sound chip.
  *
  * Here, on the micro:bit under QEMU, there is no chip and no waiting: the loop runs through the
- * tune at once, each frame going into a CRC-32, and then tonvert_convert makes the tune's PSG file,
- * which goes into another. The program prints both, with what decoding took: the board's timer
- * ticks (a tick is a cycle of the 16 MHz core; QEMU's -icount shift=0 makes it 62.5 instructions)
- * and the stack. It ends with status 0 when every call returned what it should. */
+ * tune at once, each frame going into a CRC-32, first as the decoder decodes a block at a time,
+ * then paced, with a second block of 1792 bytes, as a player on a timer would take it; then
+ * tonvert_convert makes the tune's PSG file, which goes into another CRC-32. The program prints
+ * them, with what decoding took: the board's timer ticks (a tick is a cycle of the 16 MHz core;
+ * QEMU's -icount shift=0 makes it 62.5 instructions) and the stack. It ends with status 0 when
+ * every call returned what it should and the paced frames are the others. */
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -136,6 +138,43 @@ static void print_line(void) {
     line_length = 0;
 }
 
+/* What a pass over the tune took: the frames, the CRC-32 of their registers, and the board's
+ * timer ticks in tonvert_mym_next_frame, all told, in the first call and in the longest after it. */
+struct pass {
+    uint32_t frames, crc, ticks, first, longest;
+    bool cut_short;
+    tonvert_status end;
+};
+
+/* Takes every frame of the decoder, as a player's timer would, one a call. */
+__attribute__((always_inline)) static inline struct pass play(void) {
+    struct pass pass = {0, 0, 0, 0, 0, false, TONVERT_OK};
+    frames_crc = 0;
+    for (;;) {
+        uint8_t registers[14];
+        uint32_t start = board_ticks();
+        pass.end = tonvert_mym_next_frame(&decoder, registers);
+        uint32_t took = board_ticks() - start;
+        if (pass.end != TONVERT_OK) {
+            break;
+        }
+        write_registers(registers);
+        pass.ticks += took;
+        if (pass.frames == 0) {
+            pass.first = took;
+        } else if (took > pass.longest) {
+            pass.longest = took;
+        }
+        ++pass.frames;
+    }
+    pass.crc = frames_crc;
+    pass.cut_short = tonvert_mym_truncated(&decoder);
+    return pass;
+}
+
+/* The second block of the paced decoder. */
+static uint32_t paced_block[TONVERT_MYM_PACE_BUFFER_SIZE / 4];
+
 int main(void) {
     bool checks_pass = true;
     board_start_timer();
@@ -144,25 +183,24 @@ int main(void) {
     size_t frame_count = tonvert_mym_frame_count(&decoder);
     checks_pass = checks_pass && status == TONVERT_OK;
 
-    /* The player's loop, one frame a pass; a player waits here for its 50 Hz timer. */
-    uint32_t frames = 0, ticks = 0, longest = 0;
+    /* The tune decoded a block at a time, then paced. */
     uintptr_t stack_top = stack_pointer();
     paint_stack();
-    for (;;) {
-        uint8_t registers[14];
-        uint32_t start = board_ticks();
-        status = tonvert_mym_next_frame(&decoder, registers);
-        uint32_t took = board_ticks() - start;
-        if (status != TONVERT_OK) {
-            break;
-        }
-        write_registers(registers);
-        ++frames;
-        ticks += took;
-        longest = took > longest ? took : longest;
-    }
+    struct pass unpaced = play();
     size_t decoding_stack = stack_used(stack_top);
-    checks_pass = checks_pass && status == TONVERT_END && frames == frame_count;
+    checks_pass = checks_pass && unpaced.end == TONVERT_END && unpaced.frames == frame_count;
+
+    status = tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune));
+    checks_pass = checks_pass && status == TONVERT_OK &&
+                  tonvert_mym_pace(&decoder, paced_block, sizeof paced_block) == TONVERT_OK;
+    paint_stack();
+    struct pass paced = play();
+    size_t paced_stack = stack_used(stack_top);
+    checks_pass = checks_pass && paced.end == TONVERT_END && paced.frames == unpaced.frames &&
+                  paced.crc == unpaced.crc && paced.cut_short == unpaced.cut_short;
+    uint32_t frames = unpaced.frames, ticks = unpaced.ticks;
+    uint32_t longest = unpaced.first > unpaced.longest ? unpaced.first : unpaced.longest;
+    frames_crc = unpaced.crc;
 
     const uint8_t* next = tune;
     struct psg_sum psg = {0, 0};
@@ -176,7 +214,7 @@ int main(void) {
     put_number(frames);
     put_text(", crc-32 ");
     put_crc(frames_crc);
-    put_text(tonvert_mym_truncated(&decoder) ? ", cut short" : ", whole");
+    put_text(unpaced.cut_short ? ", cut short" : ", whole");
     print_line();
     put_text("psg: ");
     put_number(psg.size);
@@ -189,8 +227,14 @@ int main(void) {
     put_number(longest);
     put_text(" in one call");
     print_line();
+    put_text("paced: ");
+    put_number(paced.ticks);
+    put_text(" ticks, at most ");
+    put_number(paced.longest);
+    put_text(" in one call after the first");
+    print_line();
     put_text("stack: ");
-    put_number(decoding_stack);
+    put_number(decoding_stack > paced_stack ? decoding_stack : paced_stack);
     put_text(" bytes decoding, ");
     put_number(converting_stack);
     put_text(" converting");

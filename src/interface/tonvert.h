@@ -85,7 +85,8 @@ TONVERT_API const char* tonvert_status_string(tonvert_status status);
 
 /* Where the decoder's bytes come from: fills up to `capacity` bytes of `buffer` and returns how
  * many it filled, 0 at the end of the source, or -1 on a read error. The decoder asks for bytes
- * only as it needs them, a block of the tune at a time. */
+ * only as it needs them, a block of the tune at a time; paced (tonvert_mym_pace), up to a block
+ * ahead of the frames it gives. */
 typedef ptrdiff_t (*tonvert_read_function)(void* context, uint8_t* buffer, size_t capacity);
 
 /* Where tonvert_convert's bytes go: returns true when all `count` bytes were written. */
@@ -184,6 +185,51 @@ TONVERT_API size_t tonvert_psg_frame(const uint8_t registers[14], uint8_t out[29
 TONVERT_API tonvert_status tonvert_convert(tonvert_read_function read, void* read_context,
                                            tonvert_write_function write, void* write_context,
                                            double rescale_ratio);
+
+/* Paced decoding: a player that takes each frame from a timer cannot wait for a whole block to be
+ * decoded, which tonvert_mym_next_frame does on the first frame of each block. Paced, a decoder
+ * gives a block's frames from a second block of the caller's while it decodes the next block a
+ * share at a time, with each frame, so that no call takes long. */
+
+/* The size of the second block that tonvert_mym_pace takes, and its alignment, at which a block
+ * is copied into it a word at a time. */
+#define TONVERT_MYM_PACE_BUFFER_SIZE 1792
+#define TONVERT_MYM_PACE_BUFFER_ALIGNMENT 4
+
+/* Paces a decoder opened successfully that has given no frame yet, with the `size` bytes at
+ * `buffer`, at least TONVERT_MYM_PACE_BUFFER_SIZE, at an address that is a multiple of
+ * TONVERT_MYM_PACE_BUFFER_ALIGNMENT, which must stay there, untouched, until the tune is read or
+ * the decoder is opened again, which makes it unpaced. The first tonvert_mym_next_frame decodes
+ * the first block whole; from then on the first call of each block copies the block into the
+ * buffer, and every other call decodes a bounded share of the next block with the frame it gives,
+ * so that no call decodes a whole block. The share is counted in work, not in sections: frames of
+ * the block's registers, each of which takes at most one code of the source, and a few more for
+ * each copy. The frames, TONVERT_END, tonvert_mym_truncated and every failure are those of the
+ * unpaced decoder, at the same frames: a block found failing while it is decoded ahead is reported
+ * when its first frame is asked for, all frames before it given. Only the reading changes: the
+ * source is read up to a block ahead of the frames given. Returns TONVERT_OK;
+ * TONVERT_INVALID_ARGUMENT, the decoder left as it was, for NULL, a buffer too small or
+ * misaligned, or a decoder that has given a frame; the failure of a decoder whose opening failed,
+ * or whose first block failed. No heap; a few bytes of stack. */
+TONVERT_API tonvert_status tonvert_mym_pace(tonvert_mym_decoder* decoder, void* buffer,
+                                            size_t size);
+
+/* Frames in bulk: for a program that reads a whole tune, or many frames at once, one call for
+ * many frames rather than one a frame. */
+
+/* Puts up to `capacity` next frames of the decoder, each 14 register values as
+ * tonvert_mym_next_frame puts them, in frames[0], frames[1] and so on, and their number in
+ * `*count`. Returns TONVERT_OK with *count at least 1; TONVERT_END with *count 0 once the last
+ * frame has been given; the failure of a block (TONVERT_READ_FAILED or TONVERT_CORRUPT) with
+ * *count 0 once every frame before it has been given, so that a call that meets a failing block
+ * after some frames returns those with TONVERT_OK, and the next call the failure;
+ * TONVERT_INVALID_ARGUMENT for NULL or a capacity of 0, with *count 0 where count is not NULL,
+ * the decoder left as it was. The frames come exactly as tonvert_mym_next_frame would give them,
+ * paced or not, and the two may be mixed: each goes on where the other left off. No heap; under
+ * 1 KiB of stack. */
+TONVERT_API tonvert_status tonvert_mym_read_frames(tonvert_mym_decoder* decoder,
+                                                   uint8_t (*frames)[14], size_t capacity,
+                                                   size_t* count);
 
 #ifdef __cplusplus
 }
