@@ -28,25 +28,60 @@ extern const uint8_t tune[], tune_end[];
 /* The decoder's whole state, in .bss rather than on the stack. */
 static tonvert_mym_decoder decoder;
 
-/* CRC-32 as zip and PNG compute it, bit by bit: slow, but small. */
-static uint32_t crc32(uint32_t crc, const uint8_t* bytes, size_t count) {
-    crc = ~crc;
-    while (count-- > 0) {
-        crc ^= *bytes++;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = crc >> 1 ^ (0xEDB88320u & -(crc & 1u));
-        }
-    }
-    return ~crc;
-}
+/* The frames come every FRAME_PERIOD ticks of the 16 MHz timer: 320,000 for 50 frames a second.
+ * The tests under QEMU build with a shorter period, so that a tune plays in a moment. */
+#ifndef FRAME_PERIOD
+#define FRAME_PERIOD 320000
+#endif
 
-/* What the frames written so far add up to. */
+/* What the frames taken so far add up to, as the build machine's tests add them up. */
 static uint32_t frames_crc;
 
-/* Where a player writes the frame to the chip: R0 to R13 in turn, but R13, the envelope shape, only
- * when it is not 0xFF, since writing it restarts the envelope. Here the frame goes into the CRC. */
-static void write_registers(const uint8_t registers[14]) {
-    frames_crc = crc32(frames_crc, registers, 14);
+static void add_frame(const uint8_t registers[14]) {
+    frames_crc = board_crc32(frames_crc, registers, 14);
+}
+
+/* Writes a frame to the chip through the board's bus: R0 to R12, then R13, the envelope shape,
+ * only when it is not 0xFF, since writing it restarts the envelope. */
+static void write_frame(const uint8_t registers[14]) {
+    for (unsigned r = 0; r < 13; ++r) {
+        board_write_register(r, registers[r]);
+    }
+    if (registers[13] != 0xFF) {
+        board_write_register(13, registers[13]);
+    }
+}
+
+/* The player's state, which the timer's interrupt changes: whether the tune is over, and how. */
+static volatile bool tune_over;
+static volatile tonvert_status player_end;
+
+/* The frame timer's interrupt: the next frame, written to the chip, or at the tune's end the timer
+ * stopped. */
+static void play_next_frame(void) {
+    uint8_t registers[14];
+    tonvert_status status = tonvert_mym_next_frame(&decoder, registers);
+    if (status == TONVERT_OK) {
+        write_frame(registers);
+        return;
+    }
+    board_stop_frame_timer();
+    player_end = status;
+    tune_over = true;
+}
+
+/* Sleeps until the tune is over, waking at each interrupt. Interrupts are held off while the flag
+ * is looked at, so that none comes between the look and the sleep, which wakes for it all the
+ * same. */
+static void wait_for_the_end(void) {
+    for (;;) {
+        __asm__ volatile("cpsid i" ::: "memory");
+        if (tune_over) {
+            __asm__ volatile("cpsie i" ::: "memory");
+            return;
+        }
+        __asm__ volatile("wfi\n\tcpsie i" ::: "memory");
+    }
 }
 
 /* The stack: painted with a pattern before a call, and searched afterwards for the deepest word
@@ -96,7 +131,7 @@ struct psg_sum {
 
 static bool add_psg_bytes(void* context, const uint8_t* bytes, size_t count) {
     struct psg_sum* sum = context;
-    sum->crc = crc32(sum->crc, bytes, count);
+    sum->crc = board_crc32(sum->crc, bytes, count);
     sum->size += count;
     return true;
 }
@@ -158,7 +193,7 @@ __attribute__((always_inline)) static inline struct pass play(void) {
         if (pass.end != TONVERT_OK) {
             break;
         }
-        write_registers(registers);
+        add_frame(registers);
         pass.ticks += took;
         if (pass.frames == 0) {
             pass.first = took;
@@ -198,6 +233,19 @@ int main(void) {
     size_t paced_stack = stack_used(stack_top);
     checks_pass = checks_pass && paced.end == TONVERT_END && paced.frames == unpaced.frames &&
                   paced.crc == unpaced.crc && paced.cut_short == unpaced.cut_short;
+    /* The player: the decoder opened and paced, frame 0 taken before the timer starts, whose
+     * interrupt takes each of the others. */
+    status = tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune));
+    checks_pass = checks_pass && status == TONVERT_OK &&
+                  tonvert_mym_pace(&decoder, paced_block, sizeof paced_block) == TONVERT_OK;
+    uint8_t first[14];
+    if (tonvert_mym_next_frame(&decoder, first) == TONVERT_OK) {
+        write_frame(first);
+        board_start_frame_timer(FRAME_PERIOD, play_next_frame);
+        wait_for_the_end();
+    }
+    checks_pass = checks_pass && player_end == TONVERT_END;
+
     uint32_t frames = unpaced.frames, ticks = unpaced.ticks;
     uint32_t longest = unpaced.first > unpaced.longest ? unpaced.first : unpaced.longest;
     frames_crc = unpaced.crc;
@@ -215,6 +263,11 @@ int main(void) {
     put_text(", crc-32 ");
     put_crc(frames_crc);
     put_text(unpaced.cut_short ? ", cut short" : ", whole");
+    print_line();
+    put_text("bus: ");
+    put_number(board_bus_writes());
+    put_text(" writes, crc-32 ");
+    put_crc(board_bus_crc());
     print_line();
     put_text("psg: ");
     put_number(psg.size);

@@ -101,9 +101,20 @@ std::string expected_lines(const std::vector<std::uint8_t>& tune, double rescale
     std::uint32_t frames_crc = 0;
     std::size_t frames = 0;
     tonvert_status status;
+    // The chip's bus writes: R0 to R12 every frame, R13 when it is not 0xFF, each its number and
+    // its value.
+    std::uint32_t bus_crc = 0;
+    std::size_t bus_writes = 0;
     while ((status = tonvert_mym_next_frame(&decoder, registers)) == TONVERT_OK) {
         frames_crc = crc32(frames_crc, registers, sizeof registers);
         ++frames;
+        for (unsigned r = 0; r < register_count; ++r) {
+            if (r != envelope_shape || registers[r] != shape_not_written) {
+                const std::uint8_t write[2] = {static_cast<std::uint8_t>(r), registers[r]};
+                bus_crc = crc32(bus_crc, write, sizeof write);
+                ++bus_writes;
+            }
+        }
     }
     std::vector<std::uint8_t> psg;
     memory_tune source{&tune, 0};
@@ -113,6 +124,7 @@ std::string expected_lines(const std::vector<std::uint8_t>& tune, double rescale
     }
     return "frames: " + std::to_string(frames) + ", crc-32 " + hex(frames_crc) +
            (tonvert_mym_truncated(&decoder) ? ", cut short" : ", whole") +
+           "\nbus: " + std::to_string(bus_writes) + " writes, crc-32 " + hex(bus_crc) +
            "\npsg: " + std::to_string(psg.size()) + " bytes, crc-32 " +
            hex(crc32(0, psg.data(), psg.size())) + "\n";
 }
