@@ -152,15 +152,36 @@ inline constexpr bool one_decoder_for_all_widths = true;
 inline constexpr bool one_decoder_for_all_widths = false;
 #endif
 
+// Whether blocks decoded whole have section decoders of their own, which hold the end of their
+// codes in bulk as a constant rather than in a register, as those that decode in shares must:
+// where the code is optimised for speed, but not for WebAssembly, whose module is downloaded and
+// so kept small.
+#if defined(__wasm__)
+inline constexpr bool whole_block_decoders_apart = false;
+#else
+inline constexpr bool whole_block_decoders_apart = !one_decoder_for_all_widths;
+#endif
+
 // The register's width: the template's, or the section's in the decoder for every width.
 template <unsigned width>
 [[gnu::always_inline]] inline unsigned width_of(const section_state& section) {
     return width != 0 ? width : section.width;
 }
 
+// Where the codes in bulk end: section.bulk_end for a section decoded in shares, and a constant,
+// which takes no register, for one decoded whole by the decoders apart.
+template <bool in_shares>
+[[gnu::always_inline]] inline std::ptrdiff_t bulk_end_of(const section_state& section) {
+    if constexpr (in_shares) {
+        return section.bulk_end;
+    } else {
+        return block_length - codes_per_top_up;
+    }
+}
+
 // Decodes the code at the front of the cursor into frame j of the block on. Returns true for a
 // repeat or a new value, which cover one frame, and false for a copy.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline bool decode_code(bit_cursor& cursor, section_state& section) {
     const unsigned value_width = width_of<width>(section);
     bit_word& bits = cursor.bits;
@@ -188,8 +209,11 @@ template <unsigned width, std::size_t stride>
     section.in_tune = copied_last >= 0;
     section.last = section.in_tune ? static_cast<std::uint8_t>(copied_last) : section.last;
     section.j += run;
-    section.share_end -= section.copy_work;
-    section.bulk_end = section.bulk_end < section.share_end ? section.bulk_end : section.share_end;
+    if constexpr (in_shares) {
+        section.share_end -= section.copy_work;
+        section.bulk_end =
+            section.bulk_end < section.share_end ? section.bulk_end : section.share_end;
+    }
     return false;
 }
 
@@ -219,10 +243,10 @@ template <unsigned width, std::size_t stride>
 // false when a top-up was short, true when the section ended, failed, came near its end or to its
 // share's end. The section must be in the tune: only a copy takes it out, which ends the codes of a
 // top-up.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline bool decode_codes_in_bulk(bit_reader& reader, bit_cursor& cursor,
                                                         section_state& section) {
-    while (static_cast<std::ptrdiff_t>(section.j) <= section.bulk_end) {
+    while (static_cast<std::ptrdiff_t>(section.j) <= bulk_end_of<in_shares>(section)) {
         if (!top_up_bits(reader, cursor)) {
             return false;
         }
@@ -232,8 +256,8 @@ template <unsigned width, std::size_t stride>
                 continue;
             }
         }
-        for (std::size_t k = 0; k < codes_per_top_up && decode_code<width, stride>(cursor, section);
-             ++k) {
+        for (std::size_t k = 0;
+             k < codes_per_top_up && decode_code<width, stride, in_shares>(cursor, section); ++k) {
         }
         if (!section.in_tune) {
             break;
@@ -244,14 +268,14 @@ template <unsigned width, std::size_t stride>
 
 // Decodes the section's last codes, near its end, one code to a top-up: the section ends with the
 // code that covers its last frame. Returns false when a top-up was short, true otherwise.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline bool decode_last_codes(bit_reader& reader, bit_cursor& cursor,
                                                      section_state& section) {
     while (section.in_tune && section.j < block_length) {
         if (!top_up_bits(reader, cursor)) {
             return false;
         }
-        decode_code<width, stride>(cursor, section);
+        decode_code<width, stride, in_shares>(cursor, section);
     }
     return true;
 }
@@ -259,7 +283,7 @@ template <unsigned width, std::size_t stride>
 // Decodes code by code, reading no more than each needs, after the source has given too few bytes
 // to load the cursor in full, and may give no more for a while, as a pipe does: until the cursor is
 // loaded in full again, the section ends or its share does.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline void decode_codes_of_short_load(bit_reader& reader,
                                                               bit_cursor& cursor,
                                                               section_state& section) {
@@ -267,9 +291,9 @@ template <unsigned width, std::size_t stride>
         keep_cursor(reader, cursor);
         read_whole_code(reader, width_of<width>(section));
         cursor = cursor_of(reader);
-        decode_code<width, stride>(cursor, section);
+        decode_code<width, stride, in_shares>(cursor, section);
     } while (section.in_tune && section.j < block_length &&
-             static_cast<std::ptrdiff_t>(section.j) <= section.bulk_end &&
+             static_cast<std::ptrdiff_t>(section.j) <= bulk_end_of<in_shares>(section) &&
              reader.end - cursor.next < std::ptrdiff_t{word_bytes});
 }
 
@@ -291,9 +315,10 @@ inline constexpr std::size_t whole_block = std::size_t(-1);
 // it does: frames, each of which takes at most one code, and copy_work more for each copy; a
 // section that keeps its last value, a single bit, takes 128. The section stops once its share is
 // spent, past it by at most the codes of one top-up.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 section_end decode_section(block_decoder& decoder, std::uint8_t* column, unsigned register_width,
                            std::size_t& share) {
+    static_assert(in_shares || whole_block_decoders_apart);
     bit_reader& reader = decoder.reader;
     std::uint8_t& last_value = decoder.last_value[decoder.section];
     std::size_t j = decoder.frame;
@@ -312,7 +337,7 @@ section_end decode_section(block_decoder& decoder, std::uint8_t* column, unsigne
         return section_end::done;
     }
     constexpr std::size_t near_end = block_length - codes_per_top_up;
-    bool whole = share == whole_block;
+    bool whole = !in_shares || share == whole_block;
     // Past the block's end by far for a whole block.
     auto share_end = static_cast<std::ptrdiff_t>(whole ? 2 * block_length : j + share - 1);
     auto bulk_end = static_cast<std::ptrdiff_t>(near_end) < share_end
@@ -325,19 +350,20 @@ section_end decode_section(block_decoder& decoder, std::uint8_t* column, unsigne
     // A top-up that comes short leaves code after code to be read as it comes, until the cursor is
     // loaded in full again or the section ends, in the tune or out of it, or its share does.
     for (;;) {
-        bool whole_loads = decode_codes_in_bulk<width, stride>(reader, cursor, section);
+        bool whole_loads = decode_codes_in_bulk<width, stride, in_shares>(reader, cursor, section);
         if (!section.in_tune) {
             break;
         }
         if (whole_loads) {
             if (section.j <= near_end ||
-                decode_last_codes<width, stride>(reader, cursor, section)) {
+                decode_last_codes<width, stride, in_shares>(reader, cursor, section)) {
                 break;  // the share spent short of the section's last codes, or the section done
             }
         }
-        decode_codes_of_short_load<width, stride>(reader, cursor, section);
+        decode_codes_of_short_load<width, stride, in_shares>(reader, cursor, section);
         if (!section.in_tune || section.j >= block_length ||
-            (static_cast<std::ptrdiff_t>(section.j) > section.bulk_end && section.j <= near_end)) {
+            (static_cast<std::ptrdiff_t>(section.j) > bulk_end_of<in_shares>(section) &&
+             section.j <= near_end)) {
             break;
         }
     }
@@ -362,10 +388,11 @@ section_end decode_section(block_decoder& decoder, std::uint8_t* column, unsigne
 using section_decoder = section_end (*)(block_decoder& decoder, std::uint8_t* column,
                                         unsigned register_width, std::size_t& share);
 
-template <std::size_t stride, std::size_t... r>
+template <std::size_t stride, bool in_shares, std::size_t... r>
 constexpr std::array<section_decoder, register_count> decoders_for(
     std::index_sequence<r...> /*registers*/) {
-    return {&decode_section<(one_decoder_for_all_widths ? 0 : register_widths[r]), stride>...};
+    return {&decode_section<(one_decoder_for_all_widths ? 0 : register_widths[r]), stride,
+                            in_shares>...};
 }
 
 // The two layouts of a block's frames that copy_frames describes. A stream's block, frame j's 14
@@ -440,10 +467,20 @@ template <class layout>
     if (decoder.result != status::ok) {
         return decoder.result;
     }
-    // decode_section for each register, R0 first.
-    // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a constant, as constexpr makes it
-    static constexpr std::array<section_decoder, register_count> section_decoders =
-        decoders_for<layout::stride>(std::make_index_sequence<register_count>{});
+    // decode_section for each register, R0 first: those that decode in shares, and those of a
+    // whole block where they are apart.
+    // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): constants, as constexpr makes them
+    static constexpr std::array<section_decoder, register_count> in_shares =
+        decoders_for<layout::stride, true>(std::make_index_sequence<register_count>{});
+    const section_decoder* section_decoders = in_shares.data();
+    if constexpr (whole_block_decoders_apart) {
+        // NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
+        static constexpr std::array<section_decoder, register_count> whole =
+            decoders_for<layout::stride, false>(std::make_index_sequence<register_count>{});
+        if (share == whole_block) {
+            section_decoders = whole.data();
+        }
+    }
     while (decoder.section < register_count) {
         unsigned r = decoder.section;
         section_end end = section_decoders[r](decoder, frames.column(r), register_widths[r], share);
