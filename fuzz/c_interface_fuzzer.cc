@@ -143,7 +143,7 @@ void pace(tonvert_mym_decoder* decoder, const expected_decoder& expected) {
         wanted = TONVERT_INVALID_ARGUMENT;
     } else if (expected.asked && expected.outcome != status::ok && expected.failing_frame == 0 &&
                expected.frame_count > 0) {
-        wanted = c_status(expected.outcome);
+        wanted = c_status_of(expected.outcome);
     }
     require(tonvert_mym_pace(decoder, buffer.bytes, TONVERT_MYM_PACE_BUFFER_SIZE) == wanted,
             "tonvert_mym_pace did not return what the decoder's state says");
