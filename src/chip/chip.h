@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chip_tables.h"
 #include "../core/registers.h"
+#include "chip_tables.h"
 
 namespace tonvert {
 
