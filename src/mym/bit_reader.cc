@@ -24,7 +24,7 @@ void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buff
                       std::size_t buffer_size) {
     reader.source = source;
     reader.buffer = buffer;
-    reader.buffer_size = within_span(buffer_size);
+    reader.buffer_size = static_cast<std::uint32_t>(within_span(buffer_size));
     reader.ended = false;
     reader.failed = false;
     reader.bytes_before_start = 0;

@@ -63,7 +63,7 @@ template <class reader_type>
 // Keeps `cursor` as the reader's position.
 [[gnu::always_inline]] inline void keep_cursor(bit_reader& reader, const bit_cursor& cursor) {
     loaded_bits(reader) = cursor.bits;
-    reader.used = cursor.used;
+    reader.used = static_cast<std::uint8_t>(cursor.used);
     reader.next = cursor.next;
     reader.load_end = cursor.load_end;
 }
@@ -150,7 +150,7 @@ template <class cursor_type>
     const std::uint8_t* next = cursor.next + cursor.used / 8;
     if (next < cursor.load_end) {
         cursor.next = next;
-        cursor.used %= 8;
+        cursor.used = static_cast<decltype(cursor.used)>(cursor.used % 8);
         loaded_bits(cursor) = load_big_endian(next) << cursor.used;
         return true;
     }
@@ -189,7 +189,7 @@ inline unsigned read_bits(bit_reader& reader, cursor_type& cursor, unsigned coun
     bit_word& bits = loaded_bits(cursor);
     auto value = static_cast<unsigned>(bits >> (word_bits - count));
     bits <<= count;
-    cursor.used += count;
+    cursor.used = static_cast<decltype(cursor.used)>(cursor.used + count);
     return value;
 }
 

@@ -29,13 +29,13 @@ struct bit_reader {
     const std::uint8_t* start = nullptr;  // the first of the bytes being read
     const std::uint8_t* end = nullptr;    // the end of them
     std::uint8_t* buffer = nullptr;
-    std::size_t buffer_size = 0;
     byte_source source;
-    // Stream bytes, counted in 32 bits, which room for a tune's bits and a buffer of at most
+    // Bytes, counted in 32 bits, which room for a tune's bits and a buffer of at most
     // largest_bit_reader_span bytes leaves.
+    std::uint32_t buffer_size = 0;
     std::uint32_t bytes_before_start = 0;  // how many stream bytes came before `start`
     std::uint32_t source_bytes = 0;        // once ended, how many bytes the source gave
-    unsigned used = 0;                     // how many of the loaded bits are read
+    std::uint8_t used = 0;                 // how many of the loaded bits are read
     bool ended = false;   // the source has no more bytes; the buffer is filled up with 0xFF
     bool failed = false;  // the source reported a read error
 };

@@ -19,6 +19,11 @@ struct block_decoder {
     std::uint8_t last_value[register_count];
     std::uint16_t blocks_decoded;
     status result;  // status::ok, or the failure that ended decoding, opening included
+    // Where the block under way stands, for a decoder that decodes a block a share at a time: the
+    // register whose section is next or under way, and that section's next frame, 0 until its
+    // first bit is read.
+    std::uint8_t section;
+    std::uint8_t frame;
 };
 
 }  // namespace tonvert

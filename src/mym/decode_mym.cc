@@ -32,7 +32,8 @@ status decode_mym(byte_source source, register_streams& streams, allocate_functi
         for (unsigned r = 0; r < register_count; ++r) {
             columns[r] = streams.values[r] + block_start;
         }
-        if (status result = decode_block<1>(decoder, columns); result != status::ok) {
+        if (status result = decode_block(decoder, register_arrays{columns}, whole_block);
+            result != status::ok) {
             return result;
         }
     }
