@@ -35,8 +35,10 @@ endfunction()
 # tonvert_firmware(NAME TUNE RESCALE_RATIO): the example over the MYM file TUNE, its PSG file made
 # for RESCALE_RATIO.
 function(tonvert_firmware name tune_file rescale_ratio)
-  tonvert_board_program(${name} ${tonvert_board_dir}/main.c)
+  tonvert_board_program(${name} ${tonvert_board_dir}/main.c ${tonvert_board_dir}/player_board.c)
   tonvert_tune(${name} ${tune_file})
-  target_compile_definitions(${name} PRIVATE RESCALE_RATIO=${rescale_ratio})
+  # Under QEMU the frames come every 4,000 ticks, a quarter of a millisecond rather than 20 ms, so
+  # that a tune plays in a moment: still far longer than any call takes.
+  target_compile_definitions(${name} PRIVATE RESCALE_RATIO=${rescale_ratio} FRAME_PERIOD=4000)
   target_link_libraries(${name} PRIVATE tonvert_static tonvert_example_headers c gcc)
 endfunction()

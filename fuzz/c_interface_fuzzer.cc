@@ -1,6 +1,7 @@
 // The C interface, called as a C program might call it: a script from the input's plan of calls to
-// open a decoder on a source or on bytes in memory, take frames, ask the frame count, and pass
-// NULLs, before and after the tune's end or a failure; then the rest of the frames; then, where the
+// open a decoder on a source or on bytes in memory, pace it, take frames, ask the frame count, and
+// pass NULLs, before and after the tune's end or a failure; then the rest of the frames, paced or
+// not; then, where the
 // plan says, tonvert_convert into a writer that refuses bytes where the plan says. Every frame must
 // be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
 // after each frame asked for whether the reference's bits so far ran past the source's end, and
@@ -29,6 +30,7 @@ struct expected_decoder {
     std::size_t failing_frame = 0;                      // the first frame of the failing block
     std::size_t frame_count = 0;                        // 0 if opening failed
     std::size_t next = 0;
+    bool asked = false;  // whether a frame has been asked for since opening
     bool open_failed = false;
     // The reference's bits read by the end of each block, and the bits past which a read is past
     // the end: none for a source that fails first, after which no bit counts.
@@ -88,6 +90,7 @@ tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expect
     std::uint8_t registers[TONVERT_REGISTER_COUNT];
     std::memset(registers, 0xA5, sizeof registers);
     tonvert_status result = tonvert_mym_next_frame(decoder, registers);
+    expected.asked = true;
     if (!expected.open_failed && expected.next < expected.frame_count) {
         expected.blocks = expected.next / block_length + 1;
     }
@@ -116,6 +119,36 @@ tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expect
     return result;
 }
 
+// The second block of a paced decoder, and a byte more, to be passed misaligned.
+struct paced_buffer {
+    alignas(TONVERT_MYM_PACE_BUFFER_ALIGNMENT) std::uint8_t bytes[TONVERT_MYM_PACE_BUFFER_SIZE + 1];
+};
+
+// tonvert_mym_pace on an open decoder, refused with a buffer too small or misaligned, then given
+// one: it must be refused past the first frame, give the failure of a decoder that has one, and
+// pace any other; the decoder then gives what it would have given unpaced.
+void pace(tonvert_mym_decoder* decoder, const expected_decoder& expected) {
+    static paced_buffer buffer;
+    require(tonvert_mym_pace(decoder, buffer.bytes, TONVERT_MYM_PACE_BUFFER_SIZE - 1) ==
+                    TONVERT_INVALID_ARGUMENT &&
+                tonvert_mym_pace(decoder, buffer.bytes + 1, TONVERT_MYM_PACE_BUFFER_SIZE) ==
+                    TONVERT_INVALID_ARGUMENT &&
+                tonvert_mym_pace(nullptr, buffer.bytes, TONVERT_MYM_PACE_BUFFER_SIZE) ==
+                    TONVERT_INVALID_ARGUMENT,
+            "tonvert_mym_pace took a NULL decoder or a buffer too small or misaligned");
+    tonvert_status wanted = TONVERT_OK;
+    if (expected.open_failed) {
+        wanted = TONVERT_READ_FAILED;
+    } else if (expected.next > 0) {
+        wanted = TONVERT_INVALID_ARGUMENT;
+    } else if (expected.asked && expected.outcome != status::ok && expected.failing_frame == 0 &&
+               expected.frame_count > 0) {
+        wanted = c_status_of(expected.outcome);
+    }
+    require(tonvert_mym_pace(decoder, buffer.bytes, TONVERT_MYM_PACE_BUFFER_SIZE) == wanted,
+            "tonvert_mym_pace did not return what the decoder's state says");
+}
+
 // Plays the script of calls: three bits a call, the lowest first, after a first opening.
 void play_script(const c_interface_plan& plan, openings& o) {
     auto decoder = std::make_unique<tonvert_mym_decoder>();
@@ -142,8 +175,8 @@ void play_script(const c_interface_plan& plan, openings& o) {
             expected = expect_opening(o, true);
             break;
         }
-        case 2:
-        case 3: (void)take_frame(decoder.get(), expected); break;
+        case 2: (void)take_frame(decoder.get(), expected); break;
+        case 3: pace(decoder.get(), expected); break;
         case 4:
             require(tonvert_mym_frame_count(decoder.get()) == expected.frame_count,
                     "tonvert_mym_frame_count is not the header's");

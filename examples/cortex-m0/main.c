@@ -3,10 +3,12 @@
  * the next frame's 14 register values and writes them to the sound chip.
  *
  * Here, on the micro:bit under QEMU, there is no chip and no waiting: the loop runs through the
- * tune at once, each frame going into a CRC-32, and then tonvert_convert makes the tune's PSG file,
- * which goes into another. The program prints both, with what decoding took: the board's timer
- * ticks (a tick is a cycle of the 16 MHz core; QEMU's -icount shift=0 makes it 62.5 instructions)
- * and the stack. It ends with status 0 when every call returned what it should. */
+ * tune at once, each frame going into a CRC-32, first as the decoder decodes a block at a time,
+ * then paced, with a second block of 1792 bytes, as a player on a timer would take it; then
+ * tonvert_convert makes the tune's PSG file, which goes into another CRC-32. The program prints
+ * them, with what decoding took: the board's timer ticks (a tick is a cycle of the 16 MHz core;
+ * QEMU's -icount shift=0 makes it 62.5 instructions) and the stack. It ends with status 0 when
+ * every call returned what it should and the paced frames are the others. */
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -26,25 +28,60 @@ extern const uint8_t tune[], tune_end[];
 /* The decoder's whole state, in .bss rather than on the stack. */
 static tonvert_mym_decoder decoder;
 
-/* CRC-32 as zip and PNG compute it, bit by bit: slow, but small. */
-static uint32_t crc32(uint32_t crc, const uint8_t* bytes, size_t count) {
-    crc = ~crc;
-    while (count-- > 0) {
-        crc ^= *bytes++;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = crc >> 1 ^ (0xEDB88320u & -(crc & 1u));
-        }
-    }
-    return ~crc;
-}
+/* The frames come every FRAME_PERIOD ticks of the 16 MHz timer: 320,000 for 50 frames a second.
+ * The tests under QEMU build with a shorter period, so that a tune plays in a moment. */
+#ifndef FRAME_PERIOD
+#define FRAME_PERIOD 320000
+#endif
 
-/* What the frames written so far add up to. */
+/* What the frames taken so far add up to, as the build machine's tests add them up. */
 static uint32_t frames_crc;
 
-/* Where a player writes the frame to the chip: R0 to R13 in turn, but R13, the envelope shape, only
- * when it is not 0xFF, since writing it restarts the envelope. Here the frame goes into the CRC. */
-static void write_registers(const uint8_t registers[TONVERT_REGISTER_COUNT]) {
-    frames_crc = crc32(frames_crc, registers, TONVERT_REGISTER_COUNT);
+static void add_frame(const uint8_t registers[TONVERT_REGISTER_COUNT]) {
+    frames_crc = board_crc32(frames_crc, registers, TONVERT_REGISTER_COUNT);
+}
+
+/* Writes a frame to the chip through the board's bus: R0 to R12, then R13, the envelope shape,
+ * only when it is not 0xFF, since writing it restarts the envelope. */
+static void write_frame(const uint8_t registers[TONVERT_REGISTER_COUNT]) {
+    for (unsigned r = 0; r < 13; ++r) {
+        board_write_register(r, registers[r]);
+    }
+    if (registers[13] != 0xFF) {
+        board_write_register(13, registers[13]);
+    }
+}
+
+/* The player's state, which the timer's interrupt changes: whether the tune is over, and how. */
+static volatile bool tune_over;
+static volatile tonvert_status player_end;
+
+/* The frame timer's interrupt: the next frame, written to the chip, or at the tune's end the timer
+ * stopped. */
+static void play_next_frame(void) {
+    uint8_t registers[TONVERT_REGISTER_COUNT];
+    tonvert_status status = tonvert_mym_next_frame(&decoder, registers);
+    if (status == TONVERT_OK) {
+        write_frame(registers);
+        return;
+    }
+    board_stop_frame_timer();
+    player_end = status;
+    tune_over = true;
+}
+
+/* Sleeps until the tune is over, waking at each interrupt. Interrupts are held off while the flag
+ * is looked at, so that none comes between the look and the sleep, which wakes for it all the
+ * same. */
+static void wait_for_the_end(void) {
+    for (;;) {
+        __asm__ volatile("cpsid i" ::: "memory");
+        if (tune_over) {
+            __asm__ volatile("cpsie i" ::: "memory");
+            return;
+        }
+        __asm__ volatile("wfi\n\tcpsie i" ::: "memory");
+    }
 }
 
 /* The stack: painted with a pattern before a call, and searched afterwards for the deepest word
@@ -94,7 +131,7 @@ struct psg_sum {
 
 static bool add_psg_bytes(void* context, const uint8_t* bytes, size_t count) {
     struct psg_sum* sum = context;
-    sum->crc = crc32(sum->crc, bytes, count);
+    sum->crc = board_crc32(sum->crc, bytes, count);
     sum->size += count;
     return true;
 }
@@ -136,6 +173,44 @@ static void print_line(void) {
     line_length = 0;
 }
 
+/* What a pass over the tune took: the frames, the CRC-32 of their registers, and the board's
+ * timer ticks in tonvert_mym_next_frame, all told, in the first call and in the longest after it.
+ */
+struct pass {
+    uint32_t frames, crc, ticks, first, longest;
+    bool cut_short;
+    tonvert_status end;
+};
+
+/* Takes every frame of the decoder, as a player's timer would, one a call. */
+__attribute__((always_inline)) static inline struct pass play(void) {
+    struct pass pass = {0, 0, 0, 0, 0, false, TONVERT_OK};
+    frames_crc = 0;
+    for (;;) {
+        uint8_t registers[TONVERT_REGISTER_COUNT];
+        uint32_t start = board_ticks();
+        pass.end = tonvert_mym_next_frame(&decoder, registers);
+        uint32_t took = board_ticks() - start;
+        if (pass.end != TONVERT_OK) {
+            break;
+        }
+        add_frame(registers);
+        pass.ticks += took;
+        if (pass.frames == 0) {
+            pass.first = took;
+        } else if (took > pass.longest) {
+            pass.longest = took;
+        }
+        ++pass.frames;
+    }
+    pass.crc = frames_crc;
+    pass.cut_short = tonvert_mym_truncated(&decoder);
+    return pass;
+}
+
+/* The second block of the paced decoder. */
+static uint32_t paced_block[TONVERT_MYM_PACE_BUFFER_SIZE / 4];
+
 int main(void) {
     bool checks_pass = true;
     board_start_timer();
@@ -144,25 +219,37 @@ int main(void) {
     size_t frame_count = tonvert_mym_frame_count(&decoder);
     checks_pass = checks_pass && status == TONVERT_OK;
 
-    /* The player's loop, one frame a pass; a player waits here for its 50 Hz timer. */
-    uint32_t frames = 0, ticks = 0, longest = 0;
+    /* The tune decoded a block at a time, then paced. */
     uintptr_t stack_top = stack_pointer();
     paint_stack();
-    for (;;) {
-        uint8_t registers[TONVERT_REGISTER_COUNT];
-        uint32_t start = board_ticks();
-        status = tonvert_mym_next_frame(&decoder, registers);
-        uint32_t took = board_ticks() - start;
-        if (status != TONVERT_OK) {
-            break;
-        }
-        write_registers(registers);
-        ++frames;
-        ticks += took;
-        longest = took > longest ? took : longest;
-    }
+    struct pass unpaced = play();
     size_t decoding_stack = stack_used(stack_top);
-    checks_pass = checks_pass && status == TONVERT_END && frames == frame_count;
+    checks_pass = checks_pass && unpaced.end == TONVERT_END && unpaced.frames == frame_count;
+
+    status = tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune));
+    checks_pass = checks_pass && status == TONVERT_OK &&
+                  tonvert_mym_pace(&decoder, paced_block, sizeof paced_block) == TONVERT_OK;
+    paint_stack();
+    struct pass paced = play();
+    size_t paced_stack = stack_used(stack_top);
+    checks_pass = checks_pass && paced.end == TONVERT_END && paced.frames == unpaced.frames &&
+                  paced.crc == unpaced.crc && paced.cut_short == unpaced.cut_short;
+    /* The player: the decoder opened and paced, frame 0 taken before the timer starts, whose
+     * interrupt takes each of the others. */
+    status = tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune));
+    checks_pass = checks_pass && status == TONVERT_OK &&
+                  tonvert_mym_pace(&decoder, paced_block, sizeof paced_block) == TONVERT_OK;
+    uint8_t first[TONVERT_REGISTER_COUNT];
+    if (tonvert_mym_next_frame(&decoder, first) == TONVERT_OK) {
+        write_frame(first);
+        board_start_frame_timer(FRAME_PERIOD, play_next_frame);
+        wait_for_the_end();
+    }
+    checks_pass = checks_pass && player_end == TONVERT_END;
+
+    uint32_t frames = unpaced.frames, ticks = unpaced.ticks;
+    uint32_t longest = unpaced.first > unpaced.longest ? unpaced.first : unpaced.longest;
+    frames_crc = unpaced.crc;
 
     const uint8_t* next = tune;
     struct psg_sum psg = {0, 0};
@@ -176,7 +263,12 @@ int main(void) {
     put_number(frames);
     put_text(", crc-32 ");
     put_crc(frames_crc);
-    put_text(tonvert_mym_truncated(&decoder) ? ", cut short" : ", whole");
+    put_text(unpaced.cut_short ? ", cut short" : ", whole");
+    print_line();
+    put_text("bus: ");
+    put_number(board_bus_writes());
+    put_text(" writes, crc-32 ");
+    put_crc(board_bus_crc());
     print_line();
     put_text("psg: ");
     put_number(psg.size);
@@ -189,8 +281,14 @@ int main(void) {
     put_number(longest);
     put_text(" in one call");
     print_line();
+    put_text("paced: ");
+    put_number(paced.ticks);
+    put_text(" ticks, at most ");
+    put_number(paced.longest);
+    put_text(" in one call after the first");
+    print_line();
     put_text("stack: ");
-    put_number(decoding_stack);
+    put_number(decoding_stack > paced_stack ? decoding_stack : paced_stack);
     put_text(" bytes decoding, ");
     put_number(converting_stack);
     put_text(" converting");

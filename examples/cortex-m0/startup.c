@@ -27,9 +27,19 @@ static void fault_handler(void) {
     board_exit(1);
 }
 
+/* TIMER0's interrupt, which a program that plays has (player_board.c); the others never enable
+ * it. */
+void timer0_handler(void) __attribute__((weak, alias("fault_handler")));
+
 /* The stack's top, where the core sets the stack pointer, then the handlers of the reset, the
- * non-maskable interrupt and a hard fault. This program enables no other interrupt. */
+ * non-maskable interrupt, a hard fault, the core's other exceptions (none of which is enabled)
+ * and the nRF51's interrupts up to TIMER0's, the eighth, the only one enabled. */
 __attribute__((section(".vectors"), used)) static const struct {
     uint32_t* stack_top;
-    void (*handlers[3])(void);
-} vectors = {stack_top, {reset_handler, fault_handler, fault_handler}};
+    void (*handlers[24])(void);
+} vectors = {stack_top,
+             {reset_handler, fault_handler, fault_handler, fault_handler, fault_handler,
+              fault_handler, fault_handler, fault_handler, fault_handler, fault_handler,
+              fault_handler, fault_handler, fault_handler, fault_handler, fault_handler,
+              fault_handler, fault_handler, fault_handler, fault_handler, fault_handler,
+              fault_handler, fault_handler, fault_handler, timer0_handler}};

@@ -1,3 +1,4 @@
+// The decoded tune, one array of values per register, and the one allocation that holds them.
 #pragma once
 
 #include <cstddef>

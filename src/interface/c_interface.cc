@@ -6,6 +6,7 @@
 // program need not keep either.
 #include "interface/tonvert.h"
 
+#include <cstdint>
 #include <new>
 
 #include "interface/tonvert.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 static_assert(sizeof(mym_stream) <= sizeof(tonvert_mym_decoder));
 static_assert(alignof(mym_stream) <= alignof(tonvert_mym_decoder));
+static_assert(TONVERT_MYM_PACE_BUFFER_SIZE == tonvert::mym_paced_block_size);
 
 static_assert(TONVERT_REGISTER_COUNT == register_count);
 
@@ -72,11 +74,43 @@ tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
     if (next_mym_frame(stream, registers)) {
         return TONVERT_OK;
     }
-    return stream.result == tonvert::status::ok ? TONVERT_END : c_status_of(stream.result);
+    return stream.decoder.result == tonvert::status::ok ? TONVERT_END
+                                                        : c_status_of(stream.decoder.result);
+}
+
+tonvert_status tonvert_mym_pace(tonvert_mym_decoder* decoder, void* buffer, size_t size) {
+    if (decoder == nullptr || buffer == nullptr || size < TONVERT_MYM_PACE_BUFFER_SIZE ||
+        reinterpret_cast<std::uintptr_t>(buffer) % TONVERT_MYM_PACE_BUFFER_ALIGNMENT != 0) {
+        return TONVERT_INVALID_ARGUMENT;
+    }
+    mym_stream& stream = stream_of(decoder);
+    if (stream.decoder.result != tonvert::status::ok) {
+        return c_status_of(stream.decoder.result);
+    }
+    return pace_mym_stream(stream, static_cast<std::uint8_t*>(buffer)) ? TONVERT_OK
+                                                                       : TONVERT_INVALID_ARGUMENT;
+}
+
+tonvert_status tonvert_mym_read_frames(tonvert_mym_decoder* decoder,
+                                       uint8_t (*frames)[TONVERT_REGISTER_COUNT], size_t capacity,
+                                       size_t* count) {
+    if (count != nullptr) {
+        *count = 0;
+    }
+    if (decoder == nullptr || frames == nullptr || count == nullptr || capacity == 0) {
+        return TONVERT_INVALID_ARGUMENT;
+    }
+    mym_stream& stream = stream_of(decoder);
+    *count = read_mym_frames(stream, frames[0], capacity);
+    if (*count > 0) {
+        return TONVERT_OK;
+    }
+    return stream.decoder.result == tonvert::status::ok ? TONVERT_END
+                                                        : c_status_of(stream.decoder.result);
 }
 
 bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder) {
-    return decoder != nullptr && read_past_end(stream_of(decoder).reader);
+    return decoder != nullptr && mym_truncated(stream_of(decoder));
 }
 
 }  // extern "C"

@@ -93,7 +93,8 @@ TONVERT_API const char* tonvert_status_message(tonvert_status status);
 
 /* Where the decoder's bytes come from: fills up to `capacity` bytes of `buffer` and returns how
  * many it filled, 0 at the end of the source, or -1 on a read error. The decoder asks for bytes
- * only as it needs them, a block of the tune at a time. */
+ * only as it needs them, a block of the tune at a time; paced (tonvert_mym_pace), up to a block
+ * ahead of the frames it gives. */
 typedef ptrdiff_t (*tonvert_read_function)(void* context, uint8_t* buffer, size_t capacity);
 
 /* Where tonvert_convert's bytes go: returns true when all `count` bytes were written. */
@@ -139,13 +140,13 @@ TONVERT_API tonvert_status tonvert_mym_open_memory(tonvert_mym_decoder* decoder,
 TONVERT_API size_t tonvert_mym_frame_count(const tonvert_mym_decoder* decoder);
 
 /* Puts the next frame's 14 register values, R0's first, in `registers`, and returns TONVERT_OK.
- * After the last frame it returns TONVERT_END, on this call and every later one. The tune is
- * decoded a block of 128 frames at a time, on the call that needs the block, so a block's read
- * error (TONVERT_READ_FAILED) or corruption (TONVERT_CORRUPT) is returned before any of its frames,
- * and from then on; `registers` is left as it was whenever the result is not TONVERT_OK. A source
- * that ends early is no error: the rest of the stream reads as 1 bits, as MYM files cut short are
- * decoded. A decoder whose opening failed returns that failure; one never opened must not be
- * passed. No heap; under 1 KiB of stack.
+ * After the last frame it returns TONVERT_END, on this call and every later one. Unless paced
+ * (tonvert_mym_pace), the tune is decoded a block of 128 frames at a time, on the call that needs
+ * the block; either way a block's read error (TONVERT_READ_FAILED) or corruption
+ * (TONVERT_CORRUPT) is returned before any of its frames, and from then on; `registers` is left as
+ * it was whenever the result is not TONVERT_OK. A source that ends early is no error: the rest of
+ * the stream reads as 1 bits, as MYM files cut short are decoded. A decoder whose opening failed
+ * returns that failure; one never opened must not be passed. No heap; under 1 KiB of stack.
  *
  * A player writes each frame to the chip as it comes, at the tune's frame rate, which the file does
  * not record: 50 frames a second for most tunes, made on machines whose screens draw 50 a second.
@@ -205,6 +206,51 @@ TONVERT_API size_t tonvert_psg_frame(const uint8_t registers[TONVERT_REGISTER_CO
 TONVERT_API tonvert_status tonvert_convert(tonvert_read_function read, void* read_context,
                                            tonvert_write_function write, void* write_context,
                                            double rescale_ratio);
+
+/* Paced decoding: a player that takes each frame from a timer cannot wait for a whole block to be
+ * decoded, which tonvert_mym_next_frame does on the first frame of each block. Paced, a decoder
+ * gives a block's frames from a second block of the caller's while it decodes the next block a
+ * share at a time, with each frame, so that no call takes long. */
+
+/* The size of the second block that tonvert_mym_pace takes, and its alignment, at which a block
+ * is copied into it a word at a time. */
+#define TONVERT_MYM_PACE_BUFFER_SIZE 1792
+#define TONVERT_MYM_PACE_BUFFER_ALIGNMENT 4
+
+/* Paces a decoder opened successfully that has given no frame yet, with the `size` bytes at
+ * `buffer`, at least TONVERT_MYM_PACE_BUFFER_SIZE, at an address that is a multiple of
+ * TONVERT_MYM_PACE_BUFFER_ALIGNMENT, which must stay there, untouched, until the tune is read or
+ * the decoder is opened again, which makes it unpaced. The first tonvert_mym_next_frame decodes
+ * the first block whole; from then on the first call of each block copies the block into the
+ * buffer, and every other call decodes a bounded share of the next block with the frame it gives,
+ * so that no call decodes a whole block. The share is counted in work, not in sections: frames of
+ * the block's registers, each of which takes at most one code of the source, and a few more for
+ * each copy. The frames, TONVERT_END, tonvert_mym_truncated and every failure are those of the
+ * unpaced decoder, at the same frames: a block found failing while it is decoded ahead is reported
+ * when its first frame is asked for, all frames before it given. Only the reading changes: the
+ * source is read up to a block ahead of the frames given. Returns TONVERT_OK;
+ * TONVERT_INVALID_ARGUMENT, the decoder left as it was, for NULL, a buffer too small or
+ * misaligned, or a decoder that has given a frame; the failure of a decoder whose opening failed,
+ * or whose first block failed. No heap; a few bytes of stack. */
+TONVERT_API tonvert_status tonvert_mym_pace(tonvert_mym_decoder* decoder, void* buffer,
+                                            size_t size);
+
+/* Frames in bulk: for a program that reads a whole tune, or many frames at once, one call for
+ * many frames rather than one a frame. */
+
+/* Puts up to `capacity` next frames of the decoder, each 14 register values as
+ * tonvert_mym_next_frame puts them, in frames[0], frames[1] and so on, and their number in
+ * `*count`. Returns TONVERT_OK with *count at least 1; TONVERT_END with *count 0 once the last
+ * frame has been given; the failure of a block (TONVERT_READ_FAILED or TONVERT_CORRUPT) with
+ * *count 0 once every frame before it has been given, so that a call that meets a failing block
+ * after some frames returns those with TONVERT_OK, and the next call the failure;
+ * TONVERT_INVALID_ARGUMENT for NULL or a capacity of 0, with *count 0 where count is not NULL,
+ * the decoder left as it was. The frames come exactly as tonvert_mym_next_frame would give them,
+ * paced or not, and the two may be mixed: each goes on where the other left off. No heap; under
+ * 1 KiB of stack. */
+TONVERT_API tonvert_status tonvert_mym_read_frames(tonvert_mym_decoder* decoder,
+                                                   uint8_t (*frames)[TONVERT_REGISTER_COUNT],
+                                                   size_t capacity, size_t* count);
 
 /* The sound chip -------------------------------------------------------------------------------
  *
@@ -272,7 +318,8 @@ TONVERT_API tonvert_status tonvert_chip_open(tonvert_chip* chip,
  * An R13 of 0xFF leaves the envelope's shape unwritten, and the envelope runs on; any other value
  * restarts the envelope with its shape, as a write to the real chip does, even when the shape is
  * the one it holds. NULL for either does nothing. No heap; under 256 bytes of stack. */
-TONVERT_API void tonvert_chip_write(tonvert_chip* chip, const uint8_t registers[14]);
+TONVERT_API void tonvert_chip_write(tonvert_chip* chip,
+                                    const uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 /* Puts an opened chip's next `count` stereo samples in `samples`, 2 x `count` floats in [-1, 1],
  * left first, going on exactly where the last call stopped: a tune rendered in pieces of any

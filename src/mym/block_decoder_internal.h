@@ -11,10 +11,11 @@
 #include <cstring>
 #include <utility>
 
+#include "core/byte_streams.h"
 #include "core/registers.h"
 #include "core/status.h"
 #include "mym/bit_reader.h"
-#include "mym/mym_stream.h"
+#include "mym/block_decoder.h"
 
 namespace tonvert {
 
@@ -54,8 +55,8 @@ constexpr bit_word new_value_run_code_bits(unsigned width) {
 // second a new value from a copy, and only the bits of the code found are waited for. The reader's
 // cursor rather than the decoder's copy, which thus stays in registers.
 [[gnu::noinline]] inline void read_whole_code(bit_reader& reader, unsigned width) {
-    const bit_cursor& cursor = reader.cursor;
     for (;;) {
+        bit_cursor cursor = cursor_of(reader);
         unsigned unread = stream_bits_unread(reader, cursor);
         unsigned needed = 1;
         if (unread >= 1 && cursor.bits >= copy_code) {
@@ -128,21 +129,37 @@ template <std::size_t stride>
 struct section_state {
     std::uint8_t* column;  // frame j of the block is at column[j * stride]
     bool first_block;
-    unsigned width;       // how many bits the register's values have
-    std::uint8_t last;    // the register's last value
-    std::size_t j = 0;    // the next frame to decode
-    bool in_tune = true;  // false once a copy reached back before the tune's first frame
+    unsigned width;     // how many bits the register's values have
+    std::uint8_t last;  // the register's last value
+    std::size_t j;      // the next frame to decode
+    // The codes in bulk go on while j is at most bulk_end: codes_per_top_up frames short of the
+    // block's end, or short of share_end, the last frame of a share, which each copy brings
+    // copy_work frames nearer.
+    std::ptrdiff_t bulk_end;
+    std::ptrdiff_t share_end;
+    std::ptrdiff_t copy_work;  // copy_work for a share, 0 for a whole block
+    bool in_tune = true;       // false once a copy reached back before the tune's first frame
 };
 
 // Where the code is optimised for speed, each register's width has a section decoder of its own,
 // the functions below taking the width as their template's `width`, so that the shifts and masks of
 // a new value are constants. Optimised for size, as for a microcontroller, one decoder serves every
-// width, its `width` being 0 and the section's width a number: in a third of the code. (The
-// sanitize preset builds so, to test it.)
+// width, its `width` being 0 and the section's width a number, in far less code. (The sanitize
+// preset builds so, to test it.)
 #if defined(__OPTIMIZE_SIZE__)
 inline constexpr bool one_decoder_for_all_widths = true;
 #else
 inline constexpr bool one_decoder_for_all_widths = false;
+#endif
+
+// Whether blocks decoded whole have section decoders of their own, which hold the end of their
+// codes in bulk as a constant rather than in a register, as those that decode in shares must:
+// where the code is optimised for speed, but not for WebAssembly, whose module is downloaded and
+// so kept small.
+#if defined(__wasm__)
+inline constexpr bool whole_block_decoders_apart = false;
+#else
+inline constexpr bool whole_block_decoders_apart = !one_decoder_for_all_widths;
 #endif
 
 // The register's width: the template's, or the section's in the decoder for every width.
@@ -151,9 +168,20 @@ template <unsigned width>
     return width != 0 ? width : section.width;
 }
 
+// Where the codes in bulk end: section.bulk_end for a section decoded in shares, and a constant,
+// which takes no register, for one decoded whole by the decoders apart.
+template <bool in_shares>
+[[gnu::always_inline]] inline std::ptrdiff_t bulk_end_of(const section_state& section) {
+    if constexpr (in_shares) {
+        return section.bulk_end;
+    } else {
+        return block_length - codes_per_top_up;
+    }
+}
+
 // Decodes the code at the front of the cursor into frame j of the block on. Returns true for a
 // repeat or a new value, which cover one frame, and false for a copy.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline bool decode_code(bit_cursor& cursor, section_state& section) {
     const unsigned value_width = width_of<width>(section);
     bit_word& bits = cursor.bits;
@@ -181,6 +209,11 @@ template <unsigned width, std::size_t stride>
     section.in_tune = copied_last >= 0;
     section.last = section.in_tune ? static_cast<std::uint8_t>(copied_last) : section.last;
     section.j += run;
+    if constexpr (in_shares) {
+        section.share_end -= section.copy_work;
+        section.bulk_end =
+            section.bulk_end < section.share_end ? section.bulk_end : section.share_end;
+    }
     return false;
 }
 
@@ -206,13 +239,14 @@ template <unsigned width, std::size_t stride>
 }
 
 // Decodes the section, top-up after top-up, a run of new values or up to codes_per_top_up codes
-// from each, while it is short of its last codes_per_top_up frames. Returns false when a top-up
-// was short, true when the section ended, failed or came near its end. The section must be in the
-// tune: only a copy takes it out, which ends the codes of a top-up.
-template <unsigned width, std::size_t stride>
+// from each, while it is short of its last codes_per_top_up frames and of its share's end. Returns
+// false when a top-up was short, true when the section ended, failed, came near its end or to its
+// share's end. The section must be in the tune: only a copy takes it out, which ends the codes of a
+// top-up.
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline bool decode_codes_in_bulk(bit_reader& reader, bit_cursor& cursor,
                                                         section_state& section) {
-    while (section.j <= block_length - codes_per_top_up) {
+    while (static_cast<std::ptrdiff_t>(section.j) <= bulk_end_of<in_shares>(section)) {
         if (!top_up_bits(reader, cursor)) {
             return false;
         }
@@ -222,8 +256,8 @@ template <unsigned width, std::size_t stride>
                 continue;
             }
         }
-        for (std::size_t k = 0; k < codes_per_top_up && decode_code<width, stride>(cursor, section);
-             ++k) {
+        for (std::size_t k = 0;
+             k < codes_per_top_up && decode_code<width, stride, in_shares>(cursor, section); ++k) {
         }
         if (!section.in_tune) {
             break;
@@ -234,103 +268,242 @@ template <unsigned width, std::size_t stride>
 
 // Decodes the section's last codes, near its end, one code to a top-up: the section ends with the
 // code that covers its last frame. Returns false when a top-up was short, true otherwise.
-template <unsigned width, std::size_t stride>
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline bool decode_last_codes(bit_reader& reader, bit_cursor& cursor,
                                                      section_state& section) {
     while (section.in_tune && section.j < block_length) {
         if (!top_up_bits(reader, cursor)) {
             return false;
         }
-        decode_code<width, stride>(cursor, section);
+        decode_code<width, stride, in_shares>(cursor, section);
     }
     return true;
 }
 
 // Decodes code by code, reading no more than each needs, after the source has given too few bytes
 // to load the cursor in full, and may give no more for a while, as a pipe does: until the cursor is
-// loaded in full again or the section ends.
-template <unsigned width, std::size_t stride>
+// loaded in full again, the section ends or its share does.
+template <unsigned width, std::size_t stride, bool in_shares>
 [[gnu::always_inline]] inline void decode_codes_of_short_load(bit_reader& reader,
                                                               bit_cursor& cursor,
                                                               section_state& section) {
     do {
-        reader.cursor = cursor;
+        keep_cursor(reader, cursor);
         read_whole_code(reader, width_of<width>(section));
-        cursor = reader.cursor;
-        decode_code<width, stride>(cursor, section);
+        cursor = cursor_of(reader);
+        decode_code<width, stride, in_shares>(cursor, section);
     } while (section.in_tune && section.j < block_length &&
+             static_cast<std::ptrdiff_t>(section.j) <= bulk_end_of<in_shares>(section) &&
              reader.end - cursor.next < std::ptrdiff_t{word_bytes});
 }
 
-// Decodes one section of the next block, of a register `register_width` bits wide, into its column
-// of the block, whose frames lie `stride` bytes apart. Returns false when a copy reaches back
-// before frame 0, which only a copy in the first block can.
-template <unsigned width, std::size_t stride>
-bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
-                    std::uint8_t& last_value, unsigned register_width) {
-    if (read_bit(reader) == 0) {
+// How a section's decoding ended: with the section, when a copy reached back before the tune's
+// first frame, which only a copy in the first block can, or at the end of its share, the section
+// going on at decoder.frame.
+enum class section_end : std::uint8_t { done, out_of_tune, paused };
+
+// How many frames of a share a copy takes besides those it covers: a copy's code costs about as
+// much as that many repeats or new values.
+inline constexpr std::size_t copy_work = 3;
+
+// A share that takes a whole block, whatever its codes.
+inline constexpr std::size_t whole_block = std::size_t(-1);
+
+// Decodes the section of the decoder's register decoder.section, `register_width` bits wide, from
+// its frame decoder.frame on, into its column of the block, whose frames lie `stride` bytes apart
+// (copy_frames says where the previous block's are), and takes from `share`, at least 1, the work
+// it does: frames, each of which takes at most one code, and copy_work more for each copy; a
+// section that keeps its last value, a single bit, takes 128. The section stops once its share is
+// spent, past it by at most the codes of one top-up.
+template <unsigned width, std::size_t stride, bool in_shares>
+section_end decode_section(block_decoder& decoder, std::uint8_t* column, unsigned register_width,
+                           std::size_t& share) {
+    static_assert(in_shares || whole_block_decoders_apart);
+    bit_reader& reader = decoder.reader;
+    std::uint8_t& last_value = decoder.last_value[decoder.section];
+    std::size_t j = decoder.frame;
+    if (j == 0 && read_bits(reader, 1) == 0) {
         if constexpr (stride == 1) {
             std::memset(column, last_value, block_length);
         } else {
 #pragma GCC unroll 16
-            for (std::size_t j = 0; j < block_length; ++j) {
-                column[j * stride] = last_value;
+            for (std::size_t k = 0; k < block_length; ++k) {
+                column[k * stride] = last_value;
             }
         }
-        return true;
+        if (share != whole_block) {
+            share -= share < block_length ? share : block_length;
+        }
+        return section_end::done;
     }
-    bit_cursor cursor = reader.cursor;
-    section_state section{column, first_block, register_width, last_value};
+    constexpr std::size_t near_end = block_length - codes_per_top_up;
+    bool whole = !in_shares || share == whole_block;
+    // Past the block's end by far for a whole block.
+    auto share_end = static_cast<std::ptrdiff_t>(whole ? 2 * block_length : j + share - 1);
+    auto bulk_end = static_cast<std::ptrdiff_t>(near_end) < share_end
+                        ? static_cast<std::ptrdiff_t>(near_end)
+                        : share_end;
+    bit_cursor cursor = cursor_of(reader);
+    section_state section{
+        column,    decoder.blocks_decoded == 0,          register_width, last_value, j, bulk_end,
+        share_end, whole ? 0 : std::ptrdiff_t{copy_work}};
     // A top-up that comes short leaves code after code to be read as it comes, until the cursor is
-    // loaded in full again or the section ends, in the tune or out of it.
-    while (!(decode_codes_in_bulk<width, stride>(reader, cursor, section) &&
-             decode_last_codes<width, stride>(reader, cursor, section))) {
-        decode_codes_of_short_load<width, stride>(reader, cursor, section);
-        if (!section.in_tune || section.j >= block_length) {
+    // loaded in full again or the section ends, in the tune or out of it, or its share does.
+    for (;;) {
+        bool whole_loads = decode_codes_in_bulk<width, stride, in_shares>(reader, cursor, section);
+        if (!section.in_tune) {
+            break;
+        }
+        if (whole_loads) {
+            if (section.j <= near_end ||
+                decode_last_codes<width, stride, in_shares>(reader, cursor, section)) {
+                break;  // the share spent short of the section's last codes, or the section done
+            }
+        }
+        decode_codes_of_short_load<width, stride, in_shares>(reader, cursor, section);
+        if (!section.in_tune || section.j >= block_length ||
+            (static_cast<std::ptrdiff_t>(section.j) > bulk_end_of<in_shares>(section) &&
+             section.j <= near_end)) {
             break;
         }
     }
-    reader.cursor = cursor;
+    keep_cursor(reader, cursor);
     last_value = section.last;
-    return section.in_tune;
+    if (!whole) {
+        std::size_t work = (section.j < block_length ? section.j : block_length) - j +
+                           static_cast<std::size_t>(share_end - section.share_end);
+        share -= share < work ? share : work;
+    }
+    if (!section.in_tune) {
+        return section_end::out_of_tune;
+    }
+    if (section.j < block_length) {
+        decoder.frame = static_cast<std::uint8_t>(section.j);
+        return section_end::paused;
+    }
+    decoder.frame = 0;
+    return section_end::done;
 }
 
-using section_decoder = bool (*)(bit_reader& reader, std::uint8_t* column, bool first_block,
-                                 std::uint8_t& last_value, unsigned register_width);
+using section_decoder = section_end (*)(block_decoder& decoder, std::uint8_t* column,
+                                        unsigned register_width, std::size_t& share);
 
-template <std::size_t stride, std::size_t... r>
+template <std::size_t stride, bool in_shares, std::size_t... r>
 constexpr std::array<section_decoder, register_count> decoders_for(
     std::index_sequence<r...> /*registers*/) {
-    return {&decode_section<(one_decoder_for_all_widths ? 0 : register_widths[r]), stride>...};
+    return {&decode_section<(one_decoder_for_all_widths ? 0 : register_widths[r]), stride,
+                            in_shares>...};
 }
 
-// Decodes the stream's next block into `columns`, register r's frames from columns[r] on, laid
-// out as copy_frames says. Returns as decode_mym_block does.
-template <std::size_t stride>
-[[gnu::always_inline]] inline status decode_block(mym_stream& stream,
-                                                  std::uint8_t* const* columns) {
-    if (stream.result != status::ok) {
-        return stream.result;
+// The two layouts of a block's frames that copy_frames describes. A stream's block, frame j's 14
+// values at block[14 * j] on, written over the previous block's.
+struct interleaved_frames {
+    static constexpr std::size_t stride = register_count;
+    std::uint8_t* block;
+    std::uint8_t* column(unsigned r) const { return block + r; }
+};
+
+// The registers' arrays of the whole tune, register r's frames of the block from columns[r] on,
+// the previous block's just before them.
+struct register_arrays {
+    static constexpr std::size_t stride = 1;
+    std::uint8_t* const* columns;
+    std::uint8_t* column(unsigned r) const { return columns[r]; }
+};
+
+// Sets `decoder` at the start of a tune whose header came `opened`: status::ok, or the failure
+// that every later block gives.
+inline void start_block_decoder(block_decoder& decoder, status opened) {
+    decoder.result = opened;
+    decoder.blocks_decoded = 0;
+    decoder.section = 0;
+    decoder.frame = 0;
+    std::memset(decoder.last_value, 0, sizeof decoder.last_value);
+}
+
+// The frame count in the 2 header bytes at `header`, low byte first.
+inline std::uint16_t frame_count_of(const std::uint8_t* header) {
+    return static_cast<std::uint16_t>(header[0] | header[1] << 8);
+}
+
+// Reads the 2-byte header of the tune that `source` gives from its next byte, puts its frame count
+// in `frame_count` and starts `decoder` on the bits after it, read through the buffer of
+// `buffer_size` bytes at `buffer`, as start_bit_reader says. Returns status::ok, or, the source
+// giving fewer than 2 bytes or failing first, status::source_read_failed, frame_count being 0.
+inline status open_block_decoder(block_decoder& decoder, byte_source source, std::uint8_t* buffer,
+                                 std::size_t buffer_size, std::uint16_t& frame_count) {
+    std::uint8_t header[2];
+    bool whole = read_fully(source, header, sizeof header) == std::ptrdiff_t{sizeof header};
+    frame_count = whole ? frame_count_of(header) : 0;
+    start_block_decoder(decoder, whole ? status::ok : status::source_read_failed);
+    if (whole) {
+        start_bit_reader(decoder.reader, source, buffer, buffer_size);
     }
-    // decode_section for each register, R0 first.
-    // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a constant, as constexpr makes it
-    static constexpr std::array<section_decoder, register_count> section_decoders =
-        decoders_for<stride>(std::make_index_sequence<register_count>{});
-    bool first_block = stream.blocks_decoded == 0;
-    for (unsigned r = 0; r < register_count; ++r) {
-        if (!section_decoders[r](stream.reader, columns[r], first_block, stream.last_value[r],
-                                 register_widths[r])) {
-            // A copy whose fields the source failed to give is a read error, not corruption.
-            stream.result = read_past_failure(stream.reader) ? status::source_read_failed
-                                                             : status::source_corrupt;
-            return stream.result;
+    return decoder.result;
+}
+
+// open_block_decoder for the tune in the `size` bytes at `data`, read in place, as
+// start_bit_reader says; data may be null when size is 0.
+inline status open_block_decoder(block_decoder& decoder, const std::uint8_t* data, std::size_t size,
+                                 std::uint8_t* buffer, std::size_t buffer_size,
+                                 std::uint16_t& frame_count) {
+    bool whole = size >= 2;
+    frame_count = whole ? frame_count_of(data) : 0;
+    start_block_decoder(decoder, whole ? status::ok : status::source_read_failed);
+    if (whole) {
+        start_bit_reader(decoder.reader, data + 2, size - 2, buffer, buffer_size);
+    }
+    return decoder.result;
+}
+
+// Decodes the tune's next block, or `share` more of it as decode_section counts the work, into
+// `frames`, laid out as copy_frames says; decoder.blocks_decoded counts the block once it is
+// whole. Returns status::ok, or the failure, which the decoder keeps in its result and returns from
+// then on: status::source_read_failed when a bit read stood in for a byte the source failed to
+// give, status::source_corrupt when a copy reaches back before the tune's first frame.
+template <class layout>
+[[gnu::always_inline]] inline status decode_block(block_decoder& decoder, const layout& frames,
+                                                  std::size_t share) {
+    if (decoder.result != status::ok) {
+        return decoder.result;
+    }
+    // decode_section for each register, R0 first: those that decode in shares, and those of a
+    // whole block where they are apart.
+    // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): constants, as constexpr makes them
+    static constexpr std::array<section_decoder, register_count> in_shares =
+        decoders_for<layout::stride, true>(std::make_index_sequence<register_count>{});
+    const section_decoder* section_decoders = in_shares.data();
+    if constexpr (whole_block_decoders_apart) {
+        // NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
+        static constexpr std::array<section_decoder, register_count> whole =
+            decoders_for<layout::stride, false>(std::make_index_sequence<register_count>{});
+        if (share == whole_block) {
+            section_decoders = whole.data();
         }
     }
-    ++stream.blocks_decoded;
-    if (read_past_failure(stream.reader)) {
-        stream.result = status::source_read_failed;
+    while (decoder.section < register_count) {
+        unsigned r = decoder.section;
+        section_end end = section_decoders[r](decoder, frames.column(r), register_widths[r], share);
+        if (end == section_end::out_of_tune) {
+            // A copy whose fields the source failed to give is a read error, not corruption.
+            decoder.result = read_past_failure(decoder.reader) ? status::source_read_failed
+                                                               : status::source_corrupt;
+            return decoder.result;
+        }
+        if (end == section_end::paused) {
+            return status::ok;
+        }
+        ++decoder.section;
+        if (share == 0 && decoder.section < register_count) {
+            return status::ok;
+        }
     }
-    return stream.result;
+    decoder.section = 0;
+    ++decoder.blocks_decoded;
+    if (read_past_failure(decoder.reader)) {
+        decoder.result = status::source_read_failed;
+    }
+    return decoder.result;
 }
 
 }  // namespace tonvert

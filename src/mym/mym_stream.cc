@@ -9,16 +9,21 @@ namespace tonvert {
 
 namespace {
 
-// Sets the stream at the start of the tune whose 2 header bytes are at `header`, or, with `header`
-// null, makes it a stream whose opening failed. Returns whether the tune's bits are to be read.
-bool start_stream(mym_stream& stream, const std::uint8_t* header) {
-    stream.result = header != nullptr ? status::ok : status::source_read_failed;
-    stream.frame_count =
-        header != nullptr ? static_cast<std::uint16_t>(header[0] | header[1] << 8) : 0;
-    stream.blocks_decoded = 0;
+static_assert(mym_paced_share * (block_length - 1) >=
+              block_length * register_count * (1 + copy_work));
+
+// Sets the stream at the start of the tune, unpaced.
+void start_stream(mym_stream& stream) {
     stream.next_frame = 0;
-    std::memset(stream.last_value, 0, sizeof stream.last_value);
-    return header != nullptr;
+    stream.cut_short = false;
+    stream.decoding_ahead = false;
+    stream.paced_block = nullptr;
+    stream.frames = stream.block;
+}
+
+// Decodes the next block into the stream's block, or `share` more of it.
+status decode_share(mym_stream& stream, std::size_t share) {
+    return decode_block(stream.decoder, interleaved_frames{stream.block}, share);
 }
 
 }  // namespace
@@ -29,40 +34,91 @@ status open_mym_stream(mym_stream& stream, byte_source source) {
 
 status open_mym_stream(mym_stream& stream, byte_source source, std::uint8_t* buffer,
                        std::size_t buffer_size) {
-    std::uint8_t header[2];
-    bool whole = read_fully(source, header, sizeof header) == std::ptrdiff_t{sizeof header};
-    if (start_stream(stream, whole ? header : nullptr)) {
-        start_bit_reader(stream.reader, source, buffer, buffer_size);
-    }
-    return stream.result;
+    start_stream(stream);
+    return open_block_decoder(stream.decoder, source, buffer, buffer_size, stream.frame_count);
 }
 
 status open_mym_stream(mym_stream& stream, const std::uint8_t* data, std::size_t size) {
-    if (start_stream(stream, size >= 2 ? data : nullptr)) {
-        start_bit_reader(stream.reader, data + 2, size - 2, stream.buffer, sizeof stream.buffer);
+    start_stream(stream);
+    return open_block_decoder(stream.decoder, data, size, stream.buffer, sizeof stream.buffer,
+                              stream.frame_count);
+}
+
+bool pace_mym_stream(mym_stream& stream, std::uint8_t* paced_block) {
+    if (stream.next_frame != 0) {
+        return false;
     }
-    return stream.result;
+    if (stream.decoder.result == status::ok) {
+        stream.paced_block = paced_block;
+        stream.frames = paced_block;
+    }
+    return true;
 }
 
 std::size_t mym_frame_count(const mym_stream& stream) {
     return stream.frame_count;
 }
 
-status decode_mym_block(mym_stream& stream) {
-    std::uint8_t* columns[register_count];
-    for (unsigned r = 0; r < register_count; ++r) {
-        columns[r] = stream.block + r;
-    }
-    return decode_block<register_count>(stream, columns);
+bool mym_truncated(const mym_stream& stream) {
+    return stream.paced_block != nullptr ? stream.cut_short : read_past_end(stream.decoder.reader);
 }
 
-bool next_mym_frame_of_new_block(mym_stream& stream, std::uint8_t* registers) {
-    if (stream.next_frame == stream.frame_count || decode_mym_block(stream) != status::ok) {
+status decode_mym_block(mym_stream& stream) {
+    return decode_share(stream, whole_block);
+}
+
+bool next_mym_frame_out_of_line(mym_stream& stream, std::uint8_t* registers) {
+    if (stream.next_frame == stream.frame_count) {
         return false;
     }
-    std::memcpy(registers, stream.block, register_count);  // the block's first frame
+    std::size_t number = stream.next_frame / block_length;
+    std::size_t frame = stream.next_frame % block_length;
+    const block_decoder& decoder = stream.decoder;
+    if (frame == 0) {
+        // The block is decoded now, or what a paced stream left of it when it was decoded ahead:
+        // nothing but for the first block, or a failure found in it, which is given now.
+        if (decoder.blocks_decoded <= number) {
+            decode_mym_block(stream);
+        }
+        stream.cut_short = read_past_end(decoder.reader);
+        if (decoder.result != status::ok) {
+            return false;
+        }
+        // Paced, the block's frames are given from the second block, while the next block is
+        // decoded over them in the stream's own from the block's second frame on.
+        if (stream.paced_block != nullptr) {
+            std::memcpy(stream.paced_block, stream.block, sizeof stream.block);
+            stream.decoding_ahead = (number + 1) * block_length < stream.frame_count;
+        }
+    } else if (stream.decoding_ahead) {
+        stream.decoding_ahead = decode_share(stream, mym_paced_share) == status::ok &&
+                                decoder.blocks_decoded == number + 1;
+    }
+    std::memcpy(registers, stream.frames + frame * register_count, register_count);
     ++stream.next_frame;
     return true;
+}
+
+std::size_t read_mym_frames(mym_stream& stream, std::uint8_t* frames, std::size_t capacity) {
+    std::size_t count = 0;
+    while (count < capacity) {
+        std::size_t frame = stream.next_frame % block_length;
+        if (frame != 0 && !stream.decoding_ahead && stream.next_frame < stream.frame_count) {
+            std::size_t run = block_length - frame;
+            run = run < capacity - count ? run : capacity - count;
+            std::size_t left = stream.frame_count - stream.next_frame;
+            run = run < left ? run : left;
+            std::memcpy(frames + count * register_count, stream.frames + frame * register_count,
+                        run * register_count);
+            stream.next_frame = static_cast<std::uint16_t>(stream.next_frame + run);
+            count += run;
+        } else if (next_mym_frame(stream, frames + count * register_count)) {
+            ++count;
+        } else {
+            break;
+        }
+    }
+    return count;
 }
 
 }  // namespace tonvert

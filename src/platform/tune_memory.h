@@ -1,3 +1,4 @@
+// The memory that the program's register streams live in, with their pages mapped at once.
 #pragma once
 
 #include <cstddef>

@@ -12,12 +12,22 @@ extern const uint8_t tune[], tune_end[];
 
 static tonvert_mym_decoder decoder;
 
+#ifdef PACED
+/* Built with PACED, the firmware paces the decoder with a second block. */
+static uint32_t paced_block[TONVERT_MYM_PACE_BUFFER_SIZE / 4];
+#endif
+
 int main(void) {
     uint8_t registers[TONVERT_REGISTER_COUNT];
     size_t frames = 0;
     if (tonvert_mym_open_memory(&decoder, tune, (size_t)(tune_end - tune)) != TONVERT_OK) {
         return 1;
     }
+#ifdef PACED
+    if (tonvert_mym_pace(&decoder, paced_block, sizeof paced_block) != TONVERT_OK) {
+        return 1;
+    }
+#endif
     while (tonvert_mym_next_frame(&decoder, registers) == TONVERT_OK) {
         ++frames;
     }

@@ -4,7 +4,7 @@
 // For each NAME it writes FOLDER/NAME.mym and FOLDER/NAME.expected, the firmware's lines of frames
 // and of the PSG file: the example tune; a tune of new values only; a tune of one-frame copies; the
 // example cut short; and the example converted for a chip of another clock (rescaled.mym, whose
-// PSG file is made for FREQ_TO / FREQ_FROM).
+// PSG file is made for FREQ_TO / FREQ_FROM); and the hardest tune for paced decoding.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,14 +35,15 @@ std::uint32_t crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t co
     return ~crc;
 }
 
-// A first block of new values, then every frame of every register a copy of one frame from
-// anywhere in the 128 frames before it: the most codes a frame can take that are copies.
-std::vector<std::uint8_t> one_frame_copies_tune(std::size_t frame_count, std::mt19937& random) {
+// The hardest tune for a paced decoder that we know: every section after the first block one-frame
+// copies, the costliest code a frame, and last a copy from the frame before that runs on 127 frames
+// past the block's end, the costliest single code, which a call may take on top of its share.
+std::vector<std::uint8_t> spilling_copies_tune(std::size_t frame_count, std::mt19937& random) {
     mym_encoder encoder;
     for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
         for (unsigned r = 0; r < register_count; ++r) {
             put_changed(encoder);
-            for (std::size_t j = 0; j < block_length; ++j) {
+            for (std::size_t j = 0; j + 1 < block_length; ++j) {
                 if (block_start == 0) {
                     put_new_value(encoder, static_cast<unsigned>(random() &
                                                                  ((1u << register_widths[r]) - 1)));
@@ -50,6 +51,7 @@ std::vector<std::uint8_t> one_frame_copies_tune(std::size_t frame_count, std::mt
                     put_copy(encoder, static_cast<unsigned>(random() % block_length), 0);
                 }
             }
+            put_copy(encoder, block_length - 1, block_length - 1);
         }
     }
     return mym_file(frame_count, encoder);
@@ -98,9 +100,20 @@ std::string expected_lines(const std::vector<std::uint8_t>& tune, double rescale
     std::uint32_t frames_crc = 0;
     std::size_t frames = 0;
     tonvert_status status;
+    // The chip's bus writes: R0 to R12 every frame, R13 when it is not 0xFF, each its number and
+    // its value.
+    std::uint32_t bus_crc = 0;
+    std::size_t bus_writes = 0;
     while ((status = tonvert_mym_next_frame(&decoder, registers)) == TONVERT_OK) {
         frames_crc = crc32(frames_crc, registers, sizeof registers);
         ++frames;
+        for (unsigned r = 0; r < register_count; ++r) {
+            if (r != envelope_shape || registers[r] != shape_not_written) {
+                const std::uint8_t write[2] = {static_cast<std::uint8_t>(r), registers[r]};
+                bus_crc = crc32(bus_crc, write, sizeof write);
+                ++bus_writes;
+            }
+        }
     }
     std::vector<std::uint8_t> psg;
     memory_tune source{&tune, 0};
@@ -110,6 +123,7 @@ std::string expected_lines(const std::vector<std::uint8_t>& tune, double rescale
     }
     return "frames: " + std::to_string(frames) + ", crc-32 " + hex(frames_crc) +
            (tonvert_mym_truncated(&decoder) ? ", cut short" : ", whole") +
+           "\nbus: " + std::to_string(bus_writes) + " writes, crc-32 " + hex(bus_crc) +
            "\npsg: " + std::to_string(psg.size()) + " bytes, crc-32 " +
            hex(crc32(0, psg.data(), psg.size())) + "\n";
 }
@@ -138,12 +152,13 @@ int main(int argc, char** argv) {
     const tune tunes[] = {
         {"example", example, false, 1.0},
         {"new_values", tonvert::worst_case_mym(1000), true, 1.0},
-        {"one_frame_copies", tonvert::one_frame_copies_tune(2000, random), true, 1.0},
+        {"one_frame_copies", tonvert::one_frame_copies_mym(2000, random), true, 1.0},
         {"truncated",
          {example.begin(), example.begin() + static_cast<std::ptrdiff_t>(example.size() / 2)},
          true,
          1.0},
         {"rescaled", example, false, rescale_ratio},
+        {"long_copies", tonvert::spilling_copies_tune(2000, random), true, 1.0},
     };
     for (const tune& t : tunes) {
         std::string lines = tonvert::expected_lines(t.bytes, t.rescale_ratio);

@@ -1,3 +1,4 @@
+// Makes the benchmark's tunes: random new values in every section, and a tracker-like song.
 #include "bench_tunes.h"
 
 #include <random>
@@ -27,6 +28,24 @@ constexpr pattern patterns[] = {
 constexpr unsigned song_order[] = {0, 0, 1, 1, 2, 2, 1, 3, 1, 1, 4, 4, 2, 3, 1, 1};
 
 }  // namespace
+
+std::vector<std::uint8_t> one_frame_copies_mym(std::size_t frame_count, std::mt19937& random) {
+    mym_encoder encoder;
+    for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
+        for (unsigned r = 0; r < register_count; ++r) {
+            put_changed(encoder);
+            for (std::size_t j = 0; j < block_length; ++j) {
+                if (block_start == 0) {
+                    put_new_value(encoder, static_cast<unsigned>(random() &
+                                                                 ((1u << register_widths[r]) - 1)));
+                } else {
+                    put_copy(encoder, static_cast<unsigned>(random() % block_length), 0);
+                }
+            }
+        }
+    }
+    return mym_file(frame_count, encoder);
+}
 
 std::vector<std::uint8_t> worst_case_mym(std::size_t frame_count) {
     std::mt19937 random(20240229);

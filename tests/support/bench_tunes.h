@@ -1,7 +1,9 @@
+// The benchmark's tunes: the heaviest MYM file of a length, and a plausible tracker tune.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "mym_encoder.h"
@@ -12,6 +14,11 @@ namespace tonvert {
 // every frame, the last block's spare ones included, is a new value of random bits. 65535 frames
 // give the largest input there is.
 std::vector<std::uint8_t> worst_case_mym(std::size_t frame_count);
+
+// A first block of new values, then every frame of every register a copy of one frame from
+// anywhere in the 128 frames before it, drawn from `random`: the most codes a frame can take that
+// are copies, the costliest kind of code.
+std::vector<std::uint8_t> one_frame_copies_mym(std::size_t frame_count, std::mt19937& random);
 
 // A plausible tracker tune of `frame_count` frames at 50 frames a second: patterns of 32 rows of 4
 // frames (one 128-frame block each) played in a song order that repeats some of them, with a bass

@@ -1,3 +1,4 @@
+// The test-side MYM encoder: MYM files written code by code, and tunes encoded whole or at random.
 #pragma once
 
 #include <cstddef>
