@@ -15,7 +15,7 @@ const settingCases = [
   [{ chip: "ym" }, ["--chip", "ym"]],
   [{ clock: 2000000, stereo: "acb" }, ["--clock", "2000000", "--stereo", "acb"]],
   [{ sampleRate: 8000, stereo: "mono", frameRate: 1000 }, ["--rate", "8000", "--stereo", "mono", "--frame-rate", "1000"]],
-  [{ chip: "ym", clock: 100000, sampleRate: 192000, frameRate: 1 }, ["--chip", "ym", "--clock", "100000", "--rate", "192000", "--frame-rate", "1"]],
+  [{ chip: "ym", clock: 100000, sampleRate: 192000, frameRate: 25 }, ["--chip", "ym", "--clock", "100000", "--rate", "192000", "--frame-rate", "25"]],
   [{ clock: 1789772.5, sampleRate: 48000, frameRate: 59.94 }, ["--clock", "1789772.5", "--rate", "48000", "--frame-rate", "59.94"]],
 ];
 
