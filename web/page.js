@@ -557,7 +557,12 @@ let current = null;
 
 function startAudio() {
   if (audio === null) {
-    const context = new AudioContext();
+    let context = new AudioContext();
+    // The chip renders from 8,000 to 192,000 samples a second; a device beyond takes 48,000.
+    if (context.sampleRate > 192000 || context.sampleRate < 8000) {
+      context.close();
+      context = new AudioContext({ sampleRate: 48000 });
+    }
     audio = (async () => {
       await context.audioWorklet.addModule('player-worklet.js');
       const node = new AudioWorkletNode(context, 'tonvert-player', {
