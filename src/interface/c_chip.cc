@@ -12,17 +12,12 @@ namespace {
 static_assert(sizeof(chip_state) <= sizeof(tonvert_chip));
 static_assert(alignof(chip_state) <= alignof(tonvert_chip));
 
-constexpr double lowest_clock = 100000;
-constexpr double highest_clock = 8000000;
-constexpr std::uint32_t lowest_sample_rate = 8000;
-constexpr std::uint32_t highest_sample_rate = 192000;
-
 bool valid(const tonvert_chip_settings& settings) {
     // Written so that a clock that is not a number fails too.
     return (settings.kind == TONVERT_CHIP_AY || settings.kind == TONVERT_CHIP_YM) &&
-           settings.clock >= lowest_clock && settings.clock <= highest_clock &&
-           settings.sample_rate >= lowest_sample_rate &&
-           settings.sample_rate <= highest_sample_rate &&
+           settings.clock >= TONVERT_CHIP_CLOCK_MIN && settings.clock <= TONVERT_CHIP_CLOCK_MAX &&
+           settings.sample_rate >= TONVERT_CHIP_RATE_MIN &&
+           settings.sample_rate <= TONVERT_CHIP_RATE_MAX &&
            (settings.stereo == TONVERT_STEREO_ABC || settings.stereo == TONVERT_STEREO_ACB ||
             settings.stereo == TONVERT_STEREO_MONO);
 }

@@ -8,13 +8,9 @@
 namespace tonvert {
 namespace {
 
-// The sample rates the chip renders at.
-constexpr std::uint32_t lowest_sample_rate = 8000;
-constexpr std::uint32_t highest_sample_rate = 192000;
-
 bool rates_in_range(std::uint32_t sample_rate, double frame_rate) {
-    return sample_rate >= lowest_sample_rate && sample_rate <= highest_sample_rate &&
-           frame_rate >= wav_lowest_frame_rate && frame_rate <= wav_highest_frame_rate;
+    return sample_rate >= TONVERT_CHIP_RATE_MIN && sample_rate <= TONVERT_CHIP_RATE_MAX &&
+           frame_rate >= TONVERT_FRAME_RATE_MIN && frame_rate <= TONVERT_FRAME_RATE_MAX;
 }
 
 // Where the frames come from.

@@ -290,6 +290,13 @@ typedef enum tonvert_stereo {
     TONVERT_STEREO_MONO = 2
 } tonvert_stereo;
 
+/* The clocks in Hz and the sample rates in samples a second that a chip is opened with, ends
+ * included: the one place that says them, for the C interface and the programs. */
+#define TONVERT_CHIP_CLOCK_MIN 100000.0
+#define TONVERT_CHIP_CLOCK_MAX 8000000.0
+#define TONVERT_CHIP_RATE_MIN 8000u
+#define TONVERT_CHIP_RATE_MAX 192000u
+
 /* What tonvert_chip_open makes. */
 typedef struct tonvert_chip_settings {
     int kind;             /* TONVERT_CHIP_AY or TONVERT_CHIP_YM */
@@ -389,6 +396,10 @@ TONVERT_API tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader,
  * with triangular dither from a fixed seed, so the same frames and settings give the same file,
  * bit for bit, on every system. A RIFF file holds at most 4 GiB: a tune whose file would be longer
  * is refused. */
+
+/* The frame rates in frames a second that a tune is played at, ends included. */
+#define TONVERT_FRAME_RATE_MIN 1.0
+#define TONVERT_FRAME_RATE_MAX 1000.0
 
 /* The size in bytes of the WAV file of a tune of `frame_count` frames played at `frame_rate`
  * frames a second, a finite number from 1 to 1000, and rendered at `sample_rate` samples a second,

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "interface/tonvert.h"
+
 namespace tonvert {
 
 namespace {
@@ -123,12 +125,13 @@ bool take_value(valued_option option, const path_char* value, render_settings& s
         }
         return true;
     case valued_option::clock:
-        return read_number(text, lowest_clock, highest_clock, settings.clock);
+        return read_number(text, TONVERT_CHIP_CLOCK_MIN, TONVERT_CHIP_CLOCK_MAX, settings.clock);
     case valued_option::rate:
-        return read_whole_number(text, lowest_sample_rate, highest_sample_rate,
+        return read_whole_number(text, TONVERT_CHIP_RATE_MIN, TONVERT_CHIP_RATE_MAX,
                                  settings.sample_rate);
     case valued_option::frame_rate:
-        return read_number(text, lowest_frame_rate, highest_frame_rate, settings.frame_rate);
+        return read_number(text, TONVERT_FRAME_RATE_MIN, TONVERT_FRAME_RATE_MAX,
+                           settings.frame_rate);
     }
     return false;
 }

@@ -23,14 +23,6 @@ struct render_settings {
     double frame_rate = 50;
 };
 
-// The ranges the options take, ends included.
-inline constexpr double lowest_clock = 100000;
-inline constexpr double highest_clock = 8000000;
-inline constexpr std::uint32_t lowest_sample_rate = 8000;
-inline constexpr std::uint32_t highest_sample_rate = 192000;
-inline constexpr double lowest_frame_rate = 1;
-inline constexpr double highest_frame_rate = 1000;
-
 // What the command line asks for, or what is wrong with it.
 enum class render_request {
     render,          // the settings are complete

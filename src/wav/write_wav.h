@@ -18,10 +18,6 @@ inline constexpr std::size_t wav_sample_bytes = 4;  // one stereo sample: two 16
 inline constexpr std::uint64_t wav_most_samples =
     (std::uint64_t{0xFFFFFFFF} - std::uint64_t{36}) / wav_sample_bytes;
 
-// The frame rates a tune may be played at, in frames a second.
-inline constexpr double wav_lowest_frame_rate = 1;
-inline constexpr double wav_highest_frame_rate = 1000;
-
 // The first sample of frame `frame` of a tune played at `frame_rate` frames a second, at least 1,
 // and rendered at `sample_rate`: floor(frame x sample_rate / frame_rate), computed in double,
 // whose product is exact for every frame a WAV file can hold. Frame f's samples run up to frame
