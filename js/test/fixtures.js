@@ -28,6 +28,17 @@ export const tunes = JSON.parse(readFileSync(join(tunesDir, "tunes.json"), "utf8
 );
 export const tune = (name) => tunes.find((t) => t.name === name);
 
+/**
+ * What this machine's chip rendered of a few test tunes, frame by frame as render renders them:
+ * the tune's name, the package's options for the same settings, and the samples' bits.
+ */
+export const nativeRenderings = JSON.parse(readFileSync(join(tunesDir, "renderings.json"), "utf8")).map(
+  (rendering) => {
+    const bytes = readFileSync(join(tunesDir, rendering.samples));
+    return { ...rendering, bits: new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4) };
+  },
+);
+
 // A clock as the program's argument, which it reads as strtod does: the shortest text that reads
 // back as the same number, which is what String gives, but for -0.
 const clockArgument = (clock) => (Object.is(clock, -0) ? "-0" : String(clock));

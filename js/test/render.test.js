@@ -1,11 +1,12 @@
 // render, toWav, frames and createChip against tonvert-render: the same WAV file, byte for byte, for
 // MYM and PSG tunes and several settings, the same sound before its rounding, the same failures,
-// and TypeError or RangeError for what the program's options refuse.
+// and TypeError or RangeError for what the program's options refuse; and against this machine's
+// chip, the same samples bit for bit.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { inspect } from "node:util";
 
-import { framesOf, runRenderer, tonvert, tune } from "./fixtures.js";
+import { framesOf, nativeRenderings, runRenderer, tonvert, tune } from "./fixtures.js";
 
 const { convert, createChip, frames, render, toWav, TonvertError } = tonvert;
 
@@ -142,6 +143,38 @@ test("a chip written a frame at a time sounds as render does, in pieces of any s
   }
   assert.equal(at, sound.length);
   assert.deepEqual(made, sound);
+});
+
+// Where the first of two renderings' floats differ in their bits, -1 where none does; where the
+// shorter ends when their lengths differ.
+const firstDifference = (made, expected) =>
+  made.length === expected.length
+    ? made.findIndex((bits, i) => bits !== expected[i])
+    : Math.min(made.length, expected.length);
+
+test("render and a chip give exactly the samples that this machine's chip gives, bit for bit", () => {
+  assert.ok(nativeRenderings.length >= 5);
+  for (const { tune: name, options, bits } of nativeRenderings) {
+    const what = `${name}, ${JSON.stringify(options)}`;
+    const sound = render(tune(name).mym, options);
+    assert.equal(firstDifference(new Uint32Array(sound.buffer, sound.byteOffset, sound.length), bits), -1, what);
+
+    // A chip written a frame at a time, each frame's samples in one call.
+    const { frameRate = 50, ...chipOptions } = options;
+    const rate = options.sampleRate ?? 44100;
+    const registers = frames(tune(name).mym);
+    const chip = createChip(chipOptions);
+    const made = new Float32Array(bits.length);
+    let at = 0;
+    for (let f = 0; f < registers.length / 14; ++f) {
+      chip.write(registers.subarray(14 * f, 14 * f + 14));
+      const samples = chip.render(Math.floor(((f + 1) * rate) / frameRate) - Math.floor((f * rate) / frameRate));
+      made.set(samples, at);
+      at += samples.length;
+    }
+    assert.equal(at, bits.length, what);
+    assert.equal(firstDifference(new Uint32Array(made.buffer), bits), -1, `a chip: ${what}`);
+  }
 });
 
 test("failures are the program's, with its lines", () => {
