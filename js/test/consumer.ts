@@ -15,6 +15,8 @@ for (const frame of tune) {
   void fine;
 }
 const cut: boolean = tune.truncated;
+const frames = new Uint8Array(14 * 128);
+const read: number = tune.readFrames(frames);
 const text: string = version;
 
 try {
@@ -35,9 +37,11 @@ convert(mym, { freqFrom: "1773400", freqTo: "2000000" });
 convert("tune.mym");
 // @ts-expect-error a MYM file is bytes
 decode([1, 0]);
+// @ts-expect-error frames are read into bytes
+tune.readFrames(new Uint16Array(14));
 // @ts-expect-error the frame count is read only
 tune.frameCount = 2;
 // @ts-expect-error no such code
 const wrong: TonvertError["code"] = "WRITE_FAILED";
 
-void [psg, moved, count, cut, text, wrong];
+void [psg, moved, count, cut, read, text, wrong];

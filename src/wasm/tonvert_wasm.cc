@@ -1,9 +1,9 @@
 // What the WebAssembly module exports beside the C interface, for the JavaScript package: memory
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
-// own; and the conversion and decoding over that memory, with the read and write functions that
-// tonvert_convert calls inside the module. Built for wasm32 alone, with no C library: memcpy and
-// memset are the bulk memory instructions.
+// own; and the conversion over that memory, with the read and write functions that tonvert_convert
+// calls inside the module. Built for wasm32 alone, with no C library: memcpy and memset are the
+// bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -185,20 +185,6 @@ TONVERT_API tonvert_status tonvert_wasm_convert(const uint8_t* mym, size_t size,
         tonvert_convert(read_memory, &source, write_memory, &sink, rescale_ratio);
     *psg_size = static_cast<std::size_t>(sink.next - psg);
     return result;
-}
-
-// Puts up to `capacity` frames from the decoder at `frames`, 14 bytes each, as
-// tonvert_mym_next_frame does one at a time, and returns how many: fewer once the tune ends or
-// fails, which tonvert_mym_next_frame then returns on every call. JavaScript thus calls the module
-// once a block rather than once a frame. No heap; the stack tonvert_mym_next_frame takes.
-TONVERT_API size_t tonvert_wasm_next_frames(tonvert_mym_decoder* decoder, uint8_t* frames,
-                                            size_t capacity) {
-    std::size_t given = 0;
-    while (given < capacity &&
-           tonvert_mym_next_frame(decoder, frames + TONVERT_REGISTER_COUNT * given) == TONVERT_OK) {
-        ++given;
-    }
-    return given;
 }
 
 }  // extern "C"
