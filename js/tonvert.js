@@ -116,7 +116,6 @@ export function convert(mym, options) {
     const psg = at + 8;
     const mymAt = psg + capacity;
     memory().set(bytes, mymAt);
-    new DataView(wasm.memory.buffer).setUint32(at, capacity, true);
     const status = wasm.tonvert_wasm_convert(mymAt, bytes.length, psg, at, ratio);
     if (status !== OK) throw failureOf(status);
     const size = new DataView(wasm.memory.buffer).getUint32(at, true);
