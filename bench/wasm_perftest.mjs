@@ -1,6 +1,7 @@
 // The npm package on the worst-case tune, as bench/run measures it beside the C interface: convert
-// with its copies into and out of the module, with and without a pair of clocks, and decode
-// iterated to the last frame. Prints the median milliseconds of each as JSON.
+// with its copies into and out of the module, with and without a pair of clocks, and decode to the
+// last frame, iterated and by readFrames into one array of 128 frames used again for every call.
+// Prints the median milliseconds of each as JSON.
 //   node bench/wasm_perftest.mjs PACKAGE_FOLDER TUNE.mym RUNS
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -23,11 +24,16 @@ function median(run) {
 }
 
 let sink = 0;
+const frames = new Uint8Array(128 * 14);
 const figures = {
   convert_ms: median(() => (sink += convert(mym).length)),
   convert_clocks_ms: median(() => (sink += convert(mym, { freqFrom: 1773400, freqTo: 2000000 }).length)),
   decode_ms: median(() => {
     for (const frame of decode(mym)) sink += frame[0];
+  }),
+  read_frames_ms: median(() => {
+    const tune = decode(mym);
+    while (tune.readFrames(frames) > 0) sink += frames[0];
   }),
 };
 if (sink < 0) throw new Error("unreachable: keeps the work from being optimised away");
