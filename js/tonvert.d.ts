@@ -1,8 +1,12 @@
 // The package's contract for TypeScript: the types and promises of what tonvert.js exports.
+import type { ChipSettings, CreateChip } from "./chip.js";
+export type { Chip, ChipKind, ChipSettings, CreateChip, StereoLayout } from "./chip.js";
+
 /**
  * tonvert for JavaScript: converts MYM chip-music register logs for the AY-3-8910 family of sound
- * chips to PSG files, byte for byte as the tonvert program does, and decodes them frame by frame or
- * many frames at a time.
+ * chips to PSG files, byte for byte as the tonvert program does, decodes them frame by frame or
+ * many frames at a time, and renders MYM and PSG tunes as sound and as WAV files, byte for byte as
+ * tonvert-render does.
  * The work is done by a WebAssembly module that the package loads when it is imported; nothing
  * else is loaded, and there is nothing to set up.
  */
@@ -10,8 +14,13 @@
 /** The library's version, as "major.minor.patch": that of the module, tonvert_version_string(). */
 export declare const version: string;
 
-/** Why a conversion or a decoding failed. */
-export type TonvertErrorCode = "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY";
+/** Why a conversion, a decoding or a rendering failed. */
+export type TonvertErrorCode =
+  | "READ_FAILED"
+  | "CORRUPT"
+  | "WRITE_FAILED"
+  | "OUT_OF_MEMORY"
+  | "INVALID_ARGUMENT";
 
 /**
  * A failure of the conversion or the decoding: READ_FAILED when the source is shorter than its
@@ -19,6 +28,9 @@ export type TonvertErrorCode = "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY";
  * module's memory cannot grow to hold the tune. `message` is the line the tonvert program prints
  * for the same failure, which the module gives (the C interface's tonvert_status_message): a short
  * English sentence, for a person rather than for a program, which should look at `code`.
+ * Rendering adds READ_FAILED for a MYM tune whose frames end before its header's count, or a PSG
+ * file shorter than its signature, CORRUPT for a file that is neither, and INVALID_ARGUMENT for a
+ * tune whose WAV file would pass the 4 GiB a RIFF file holds.
  */
 export declare class TonvertError extends Error {
   constructor(code: TonvertErrorCode);
@@ -91,3 +103,53 @@ export interface Tune extends Iterable<Uint8Array> {
  * @throws {TypeError} when `mym` is neither a Uint8Array nor an ArrayBuffer.
  */
 export declare function decode(mym: MymBytes): Tune;
+
+/**
+ * A MYM file's bytes, or a PSG file's, which open with "PSG" and 0x1A: the tune's frames are the
+ * MYM decoder's or the PSG reader's, as tonvert-render takes them.
+ */
+export type TuneBytes = Uint8Array | ArrayBuffer;
+
+/** A rendering's settings: a chip's, and the frames' rate in Hz, from 1 to 1000, default 50. */
+export interface RenderOptions extends ChipSettings {
+  frameRate?: number;
+}
+
+/** toWav's settings, and a function told of its progress. */
+export interface WavOptions extends RenderOptions {
+  /** Called as the file's bytes come, a piece of 64 KiB at a time, with those done and the whole. */
+  onProgress?: (bytesDone: number, bytesTotal: number) => void;
+}
+
+/**
+ * The sound of `tune` as tonvert-render renders it, before its rounding to 16 bits: stereo
+ * samples, left first, 2 x floor(frames x sampleRate / frameRate) floats in [-1, 1]. Frame f is
+ * written to the chip at sample floor(f x sampleRate / frameRate).
+ * @throws {TonvertError} when the tune cannot be read (see TonvertError).
+ * @throws {TypeError} when `tune` is neither a Uint8Array nor an ArrayBuffer, or an option is of
+ * another type than its default.
+ * @throws {RangeError} when an option is out of its range.
+ */
+export declare function render(tune: TuneBytes, options?: RenderOptions): Float32Array;
+
+/**
+ * The WAV file of `tune`, byte for byte what tonvert-render writes with the same settings: 16-bit
+ * PCM in two channels, dithered from a fixed seed. The file is made in pieces, so the module's
+ * memory holds the tune and no more: a 65,535-frame tune's 230 MB need that much memory outside
+ * it.
+ * @throws As render does; TypeError too when `onProgress` is not a function.
+ */
+export declare function toWav(tune: TuneBytes, options?: WavOptions): Uint8Array;
+
+/**
+ * Every frame of `tune` as the renderer plays it, 14 register values each, one after the other;
+ * R13 is 0xFF in a frame that leaves the envelope running.
+ * @throws As render does for the tune.
+ */
+export declare function frames(tune: TuneBytes): Uint8Array;
+
+/** A chip of the module, for sound made a block at a time. */
+export declare const createChip: CreateChip;
+
+/** The compiled module, to be posted to an AudioWorklet, for tonvert/chip's instantiateChip. */
+export declare const wasmModule: WebAssembly.Module;

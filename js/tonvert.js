@@ -1,7 +1,8 @@
-// tonvert for JavaScript: converts MYM chip-music register logs to PSG files, and decodes them
-// frame by frame or many frames at once, with the library's C interface compiled to WebAssembly (tonvert.wasm, beside
-// this file). The module does the work; this file moves bytes in and out of its memory and turns
-// its statuses into errors.
+// tonvert for JavaScript: converts MYM chip-music register logs to PSG files, decodes them frame
+// by frame or many frames at once, and renders MYM and PSG tunes as sound and WAV files, with the
+// library's C interface compiled to WebAssembly (tonvert.wasm, beside this file). The module does
+// the work; this file moves bytes in and out of its memory and turns its statuses into errors.
+import { chipLayout, chipMaker, moduleImports, PIECE_SAMPLES, putSettings, settingsOf } from "./chip.js";
 
 const wasmUrl = new URL("./tonvert.wasm", import.meta.url);
 // From a file, as Node loads a package, the module is read from disk; a browser or a worker
@@ -15,16 +16,24 @@ const wasmBytes =
   wasmUrl.protocol === "file:"
     ? await (await import("node:fs/promises")).readFile(wasmUrl)
     : await fetchModule();
-const { instance } = await WebAssembly.instantiate(wasmBytes);
+// toWav's way of taking the WAV file's bytes as the module passes them on, while it runs.
+let takeBytes = () => 0;
+const { module: compiled, instance } = await WebAssembly.instantiate(
+  wasmBytes,
+  moduleImports((at, count) => takeBytes(at, count)),
+);
 const wasm = instance.exports;
 
 // The C interface's statuses that its calls here return, by number, which is fixed for good.
 const OK = 0;
 const END = 1;
+const READ_FAILED = 2;
 const codes = new Map([
   [2, "READ_FAILED"],
   [3, "CORRUPT"],
+  [4, "WRITE_FAILED"],
   [5, "OUT_OF_MEMORY"],
+  [6, "INVALID_ARGUMENT"],
 ]);
 const statusOf = new Map([...codes].map(([status, code]) => [code, status]));
 
@@ -264,3 +273,138 @@ export function decode(mym) {
 
 /** The library's version, as "major.minor.patch". */
 export const version = textAt(wasm.tonvert_version_string());
+
+/** The compiled module, for instantiateChip in an AudioWorklet, which cannot fetch it. */
+export const wasmModule = compiled;
+
+/** A chip of the module, for sound made a block at a time. */
+export const createChip = chipMaker(wasm);
+
+// A PSG file opens with "PSG" and 0x1A; any other file is taken for a MYM tune.
+const isPsg = (bytes) => bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x53 && bytes[2] === 0x47 && bytes[3] === 0x1a;
+
+function tuneBytesOf(tune) {
+  if (tune instanceof Uint8Array) return tune;
+  if (tune instanceof ArrayBuffer) return new Uint8Array(tune);
+  throw new TypeError("tonvert: the tune must be a Uint8Array or an ArrayBuffer");
+}
+
+// Calls `work` with the tune opened in the module's memory, at the start of `extra` bytes of room
+// (after the tune's state) and a chip opened with `settings`; gives the memory back afterwards.
+// Throws the opening's failure.
+function withTune(tune, settings, extra, work) {
+  const bytes = tuneBytesOf(tune);
+  const tuneSize = (wasm.tonvert_wasm_tune_size() + 7) & ~7;
+  const at = allocate(tuneSize + chipLayout.size + extra + bytes.length);
+  try {
+    const chip = at + tuneSize;
+    const room = chip + chipLayout.size;
+    const bytesAt = room + extra;
+    memory().set(bytes, bytesAt);
+    const status = wasm.tonvert_wasm_tune_open(at, bytesAt, bytes.length, isPsg(bytes) ? 1 : 0);
+    if (status !== OK) throw failureOf(status);
+    putSettings(wasm.memory.buffer, chip + chipLayout.settings, settings);
+    return work(at, chip, room);
+  } finally {
+    wasm.tonvert_wasm_release(at);
+  }
+}
+
+// The stereo sample that frame `frame` starts at, as the C interface's WAV rendering places it.
+const frameStart = (frame, settings) => Math.floor((frame * settings.sampleRate) / settings.frameRate);
+
+/**
+ * The sound of the MYM or PSG tune `tune` as tonvert-render renders it, before its rounding to 16
+ * bits: stereo samples, left first.
+ */
+export function render(tune, options) {
+  const settings = settingsOf(options, true);
+  const frameRoom = BLOCK_FRAMES * REGISTERS;
+  return withTune(tune, settings, frameRoom + 8, (tuneAt, chip, frames) => {
+    const statusAt = frames + frameRoom;
+    const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
+    const samples = new Float32Array(2 * frameStart(frameCount, settings));
+    wasm.tonvert_chip_open(chip, chip + chipLayout.settings);
+    const piece = new Float32Array(wasm.memory.buffer, chip + chipLayout.samples, 2 * PIECE_SAMPLES);
+    let given = 0;
+    let next = 0;
+    for (let frame = 0, start = 0; frame < frameCount; ++frame) {
+      if (next === given) {
+        given = wasm.tonvert_wasm_tune_frames(tuneAt, frames, BLOCK_FRAMES, statusAt);
+        next = 0;
+        if (given === 0) {
+          const status = new DataView(wasm.memory.buffer).getInt32(statusAt, true);
+          throw failureOf(status === END ? READ_FAILED : status);
+        }
+      }
+      wasm.tonvert_chip_write(chip, frames + next * REGISTERS);
+      ++next;
+      const end = frameStart(frame + 1, settings);
+      while (start < end) {
+        const count = Math.min(PIECE_SAMPLES, end - start);
+        wasm.tonvert_chip_render(chip, chip + chipLayout.samples, count);
+        samples.set(count === PIECE_SAMPLES ? piece : piece.subarray(0, 2 * count), 2 * start);
+        start += count;
+      }
+    }
+    return samples;
+  });
+}
+
+// The WAV file's bytes leave the module in pieces of this size.
+const WAV_PIECE = 65536;
+
+/**
+ * The WAV file of the MYM or PSG tune `tune`, byte for byte what tonvert-render writes with the
+ * same settings; `onProgress(bytesDone, bytesTotal)` is told as its bytes come.
+ */
+export function toWav(tune, options) {
+  const settings = settingsOf(options, true);
+  const onProgress = options?.onProgress;
+  if (onProgress !== undefined && typeof onProgress !== "function") {
+    throw new TypeError("tonvert: onProgress must be a function");
+  }
+  return withTune(tune, settings, WAV_PIECE, (tuneAt, chip, piece) => {
+    const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
+    const size = Number(wasm.tonvert_wav_size(settings.sampleRate, settings.frameRate, frameCount));
+    // A file past RIFF's 4 GiB is refused by the module, which says so, before any byte.
+    const wav = new Uint8Array(size);
+    let done = 0;
+    takeBytes = (at, count) => {
+      wav.set(memory().subarray(at, at + count), done);
+      done += count;
+      onProgress?.(done, size);
+      return 1;
+    };
+    try {
+      const status = wasm.tonvert_wasm_render_wav(tuneAt, chip, chip + chipLayout.settings, settings.frameRate, piece);
+      if (status !== OK) throw failureOf(status);
+    } finally {
+      takeBytes = () => 0;
+    }
+    return wav;
+  });
+}
+
+/**
+ * Every frame of the MYM or PSG tune `tune` as the renderer plays them, 14 register values each,
+ * one after the other.
+ */
+export function frames(tune) {
+  const frameRoom = BLOCK_FRAMES * REGISTERS;
+  return withTune(tune, settingsOf(undefined, false), frameRoom + 8, (tuneAt, _chip, room) => {
+    const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
+    const all = new Uint8Array(frameCount * REGISTERS);
+    for (let done = 0; done < frameCount; ) {
+      const asked = Math.min(BLOCK_FRAMES, frameCount - done);
+      const given = wasm.tonvert_wasm_tune_frames(tuneAt, room, asked, room + frameRoom);
+      all.set(memory().subarray(room, room + given * REGISTERS), done * REGISTERS);
+      done += given;
+      if (given < asked) {
+        const status = new DataView(wasm.memory.buffer).getInt32(room + frameRoom, true);
+        throw failureOf(status === END ? READ_FAILED : status);
+      }
+    }
+    return all;
+  });
+}

@@ -1,6 +1,7 @@
-// The page: MYM files in, a row for each with its facts, a picture of its notes and a link to its
-// PSG file; the conversion is the tonvert package's, in this browser.
-import { convert, decode, TonvertError, version } from './tonvert/tonvert.js';
+// The page: MYM files in, a row for each with its facts, a picture of its notes, a link to its
+// PSG file, a player and its WAV file; the conversion and the sound are the tonvert package's, in
+// this browser: the sound from an AudioWorklet, the WAV files from a worker.
+import { convert, decode, frames as tuneFrames, TonvertError, version, wasmModule } from './tonvert/tonvert.js';
 import { zipSync } from './fflate.js';
 
 const framesPerSecond = 50;
@@ -164,6 +165,8 @@ function convertTune(tune, clocks) {
     }
   }
   tune.row.querySelector('.psg-size').textContent = tune.psg ? formatSize(tune.psg.length) : '–';
+  tune.playerClock = clocks.options?.freqTo ?? null;
+  soundChanged(tune);
 }
 
 // The ZIP of every converted tune, under its row's name, when there are two or more.
@@ -227,10 +230,12 @@ function addFiles(files) {
       }
       const tune = { mym, psgName: uniqueName(psgName(file.name)), decoded: decodeTune(mym) };
       tune.row = makeRow(file.name, tune);
+      wirePlayer(tune);
       tunes.push(tune);
       list.append(tune.row);
       convertTune(tune, clocks);
       drawTune(tune, noteClock(clocks));
+      showPlayer(tune);
     }
     updateZip();
   });
@@ -540,10 +545,317 @@ function drawTune(tune, clock) {
   tune.row.querySelector('.note-clock').textContent = clock.toLocaleString('en');
 }
 
+// --- Playing -----------------------------------------------------------------------------------
+
+const lowestChipClock = 100000;
+const highestChipClock = 8000000;
+
+// The AudioContext and the player's node in it, made on the first Play, which is a person's
+// gesture, and the tune whose row plays, or played last.
+let audio = null;
+let current = null;
+
+function startAudio() {
+  if (audio === null) {
+    let context = new AudioContext();
+    // The chip renders from 8,000 to 192,000 samples a second; a device beyond takes 48,000.
+    if (context.sampleRate > 192000 || context.sampleRate < 8000) {
+      context.close();
+      context = new AudioContext({ sampleRate: 48000 });
+    }
+    audio = (async () => {
+      await context.audioWorklet.addModule('player-worklet.js');
+      const node = new AudioWorkletNode(context, 'tonvert-player', {
+        numberOfInputs: 0,
+        outputChannelCount: [2],
+      });
+      node.connect(context.destination);
+      await new Promise((resolve) => {
+        node.port.onmessage = ({ data }) => data.type === 'ready' && resolve();
+        node.port.postMessage({ type: 'module', module: wasmModule });
+      });
+      node.port.onmessage = ({ data }) => heard(data);
+      return { context, node };
+    })();
+  }
+  return audio;
+}
+
+// The chip the row plays on and its WAV file is made for: the player's chip's clock when the
+// clocks are given, so that the tune is heard moved to it, else the clock chosen in the row.
+function soundOf(tune) {
+  const row = tune.row;
+  const clock = tune.playerClock ?? Number(row.querySelector('select.clock').value);
+  if (!(clock >= lowestChipClock && clock <= highestChipClock)) {
+    return { mistake: `The chip plays clocks from ${lowestChipClock.toLocaleString('en')} to ${highestChipClock.toLocaleString('en')} Hz: ${clock.toLocaleString('en')} Hz cannot be heard.` };
+  }
+  return { settings: { chip: row.querySelector('select.chip').value, clock } };
+}
+
+function frameCountOf(tune) {
+  return tune.decoded.frameCount ?? 0;
+}
+
+// The row's player as the tune stands: its button, position, time and the picture's playhead.
+function showPlayer(tune) {
+  const row = tune.row;
+  const frameCount = frameCountOf(tune);
+  const name = row.querySelector('.name').textContent;
+  const button = row.querySelector('.play');
+  button.textContent = tune.playing ? 'Pause' : 'Play';
+  button.setAttribute('aria-label', `${tune.playing ? 'Pause' : 'Play'} ${name}`);
+  const position = row.querySelector('.position');
+  position.max = String(frameCount);
+  position.value = String(tune.position);
+  const at = `${timeLabel(tune.position / framesPerSecond)} of ${timeLabel(frameCount / framesPerSecond)}`;
+  position.setAttribute('aria-label', `Position in ${name}`);
+  position.setAttribute('aria-valuetext', at);
+  row.querySelector('.time').textContent = `${timeLabel(tune.position / framesPerSecond)} / ${timeLabel(frameCount / framesPerSecond)}`;
+  const canvas = row.querySelector('canvas');
+  const playhead = row.querySelector('.playhead');
+  const shown = frameCount > 0 && canvas.clientWidth > 0 && (tune.playing || tune.position > 0);
+  playhead.hidden = !shown;
+  if (shown) {
+    const plotWidth = canvas.clientWidth - gutter - 4;
+    playhead.style.left = `${gutter + (tune.position / frameCount) * plotWidth}px`;
+    playhead.style.top = `${top}px`;
+    playhead.style.height = `${canvas.clientHeight - top - axisHeight}px`;
+  }
+}
+
+// The row's player and WAV file after its PSG file or its chip changed: the player shows where
+// there is a PSG file, the WAV file made before is gone, and a tune that plays goes on, anew.
+function soundChanged(tune) {
+  const row = tune.row;
+  const player = row.querySelector('.player');
+  player.hidden = !tune.psg;
+  tune.position ??= 0;
+  tune.position = Math.min(tune.position, frameCountOf(tune));
+  row.querySelector('.clock-choice').hidden = tune.playerClock !== null;
+  const played = row.querySelector('.played-clock');
+  played.hidden = tune.playerClock === null;
+  played.textContent = tune.playerClock === null ? '' : `on the player's chip, ${tune.playerClock.toLocaleString('en')} Hz`;
+  forgetWav(tune);
+  const sound = soundOf(tune);
+  const mistake = row.querySelector('.player-mistake');
+  mistake.hidden = !sound.mistake;
+  mistake.textContent = sound.mistake ?? '';
+  row.querySelector('.wav').disabled = Boolean(sound.mistake);
+  row.querySelector('.play').disabled = frameCountOf(tune) === 0 || Boolean(sound.mistake);
+  if (tune === current && tune.playing) {
+    if (!tune.psg || sound.mistake) {
+      pause(tune);
+    } else {
+      loadTune(tune, sound.settings);
+    }
+  }
+  showPlayer(tune);
+}
+
+// Sends the tune's frames and chip to the player, from the tune's position, under a number of
+// its own, which the player's word of its position carries: word of a tune sent before is stale.
+let lastLoad = 0;
+async function loadTune(tune, settings) {
+  const { node } = await startAudio();
+  const frames = tuneFrames(tune.psg);
+  const frame = tune.position >= frameCountOf(tune) ? 0 : tune.position;
+  tune.load = ++lastLoad;
+  node.port.postMessage({ type: 'tune', load: tune.load, frames, settings, frame }, [frames.buffer]);
+}
+
+function pause(tune) {
+  tune.playing = false;
+  audio?.then(({ node }) => node.port.postMessage({ type: 'pause' }));
+  showPlayer(tune);
+}
+
+async function play(tune) {
+  const sound = soundOf(tune);
+  if (sound.mistake) {
+    return;
+  }
+  const started = startAudio();
+  if (current && current !== tune && current.playing) {
+    pause(current);
+  }
+  current = tune;
+  tune.playing = true;
+  if (tune.position >= frameCountOf(tune)) {
+    tune.position = 0;
+  }
+  showPlayer(tune);
+  const { context, node } = await started;
+  await loadTune(tune, sound.settings);
+  if (current === tune && tune.playing) {
+    node.port.postMessage({ type: 'play' });
+    await context.resume();
+  }
+}
+
+// What the player says: the frame it has reached, and whether the tune has ended.
+function heard(message) {
+  if (message.type !== 'position' || current === null || message.load !== current.load) {
+    return;
+  }
+  if (!current.dragging) {
+    current.position = message.ended ? frameCountOf(current) : message.frame;
+  }
+  if (message.ended) {
+    current.playing = false;
+  }
+  showPlayer(current);
+}
+
+// Moves the tune to `frame`, and the player with it when it is the one playing.
+function seek(tune, frame) {
+  tune.position = Math.min(Math.max(0, Math.round(frame)), frameCountOf(tune));
+  if (tune === current && tune.playing) {
+    audio.then(({ node }) => node.port.postMessage({ type: 'seek', frame: tune.position }));
+  }
+  showPlayer(tune);
+}
+
+function stopPlaying() {
+  if (current?.playing) {
+    pause(current);
+  }
+  current = null;
+}
+
+// The controls of a row's player. The position moves a second at a time by the arrows, ten by
+// Page Up and Page Down, to either end by Home and End.
+function wirePlayer(tune) {
+  const row = tune.row;
+  const clockSelect = row.querySelector('select.clock');
+  for (const { name, clock } of commonClocks) {
+    clockSelect.append(new Option(`${name}, ${clock.toLocaleString('en')} Hz`, String(clock)));
+  }
+  row.querySelector('.play').addEventListener('click', () => (tune.playing ? pause(tune) : play(tune)));
+  const position = row.querySelector('.position');
+  position.addEventListener('input', () => {
+    tune.dragging = true;
+    seek(tune, Number(position.value));
+  });
+  position.addEventListener('change', () => {
+    tune.dragging = false;
+  });
+  position.addEventListener('keydown', (event) => {
+    const steps = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1, PageDown: -10, PageUp: 10 };
+    if (event.key in steps) {
+      event.preventDefault();
+      seek(tune, tune.position + steps[event.key] * framesPerSecond);
+    }
+  });
+  for (const select of row.querySelectorAll('.sound select')) {
+    select.addEventListener('change', () => soundChanged(tune));
+  }
+  row.querySelector('.wav').addEventListener('click', () => makeWav(tune));
+}
+
+// --- WAV files ---------------------------------------------------------------------------------
+
+// The worker that makes them, started on the first, and the rows waiting for theirs, by job.
+let wavWorker = null;
+const wavJobs = new Map();
+let lastJob = 0;
+
+function startWavWorker() {
+  if (wavWorker === null) {
+    const worker = new Worker('wav-worker.js', { type: 'module' });
+    wavWorker = new Promise((resolve) => {
+      worker.onmessage = ({ data }) => {
+        if (data === 'ready') {
+          worker.onmessage = ({ data: answer }) => wavAnswered(answer);
+          resolve(worker);
+        }
+      };
+    });
+  }
+  return wavWorker;
+}
+
+function wavName(tune) {
+  return tune.psgName.replace(/\.psg$/, '.wav');
+}
+
+// Makes the row's WAV file at 44,100 Hz, showing its progress, then offers it.
+async function makeWav(tune) {
+  const sound = soundOf(tune);
+  if (sound.mistake || !tune.psg) {
+    return;
+  }
+  const job = ++lastJob;
+  tune.wavJob = job;
+  const row = tune.row;
+  row.querySelector('.wav').disabled = true;
+  const progress = row.querySelector('.wav-progress');
+  progress.value = 0;
+  progress.hidden = false;
+  progress.setAttribute('aria-label', `Making ${wavName(tune)}`);
+  wavJobs.set(job, tune);
+  const worker = await startWavWorker();
+  worker.postMessage({ id: job, tune: tune.psg, options: { ...sound.settings, sampleRate: 44100 } });
+}
+
+function wavAnswered({ id, done, total, wav, error }) {
+  const tune = wavJobs.get(id);
+  if (tune === undefined) {
+    return;
+  }
+  if (wav === undefined && error === undefined) {
+    if (tune.wavJob === id) {
+      tune.row.querySelector('.wav-progress').value = done / total;
+    }
+    return;
+  }
+  wavJobs.delete(id);
+  if (tune.wavJob !== id) {
+    return;
+  }
+  tune.wavJob = 0;
+  const row = tune.row;
+  row.querySelector('.wav-progress').hidden = true;
+  const button = row.querySelector('.wav');
+  button.disabled = false;
+  if (error !== undefined) {
+    const mistake = row.querySelector('.player-mistake');
+    mistake.hidden = false;
+    mistake.textContent = `No WAV file: ${error}`;
+    return;
+  }
+  tune.wavUrl = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
+  const link = document.createElement('a');
+  link.className = 'button wav-link';
+  link.href = tune.wavUrl;
+  link.download = wavName(tune);
+  link.textContent = 'Download WAV';
+  const hadFocus = document.activeElement === button;
+  button.hidden = true;
+  button.after(link);
+  if (hadFocus) {
+    link.focus();
+  }
+  link.click();
+}
+
+// The row's WAV file, or the one being made, is no longer the tune's.
+function forgetWav(tune) {
+  tune.wavJob = 0;
+  const row = tune.row;
+  row.querySelector('.wav-progress').hidden = true;
+  row.querySelector('.wav').hidden = false;
+  row.querySelector('.wav-link')?.remove();
+  if (tune.wavUrl) {
+    URL.revokeObjectURL(tune.wavUrl);
+    tune.wavUrl = null;
+  }
+}
+
 function redrawAll() {
   const clock = noteClock(readClocks());
   for (const tune of tunes) {
     drawTune(tune, clock);
+    showPlayer(tune);
   }
 }
 
@@ -625,10 +937,12 @@ for (const field of clockFields) {
 form.addEventListener('submit', (event) => event.preventDefault());
 
 document.getElementById('clear').addEventListener('click', () => {
+  stopPlaying();
   for (const tune of tunes) {
     if (tune.url) {
       URL.revokeObjectURL(tune.url);
     }
+    forgetWav(tune);
   }
   tunes.length = 0;
   ++listNumber;

@@ -68,6 +68,7 @@ test("a page converts with the package and a worker decodes with it", async () =
     "/worker.js": ["text/javascript", worker],
     "/tune.mym": ["application/octet-stream", mym],
     "/tonvert/tonvert.js": ["text/javascript", readFileSync(join(packageDir, "tonvert.js"))],
+    "/tonvert/chip.js": ["text/javascript", readFileSync(join(packageDir, "chip.js"))],
     "/tonvert/tonvert.wasm": ["application/wasm", readFileSync(join(packageDir, "tonvert.wasm"))],
   };
   const asked = new Set();
@@ -124,7 +125,15 @@ test("a page converts with the package and a worker decodes with it", async () =
     asked.delete("/favicon.ico"); // the browser's own question
     assert.deepEqual(
       [...asked].sort(),
-      ["/", "/result", "/tonvert/tonvert.js", "/tonvert/tonvert.wasm", "/tune.mym", "/worker.js"],
+      [
+        "/",
+        "/result",
+        "/tonvert/chip.js",
+        "/tonvert/tonvert.js",
+        "/tonvert/tonvert.wasm",
+        "/tune.mym",
+        "/worker.js",
+      ],
     );
   } finally {
     await endGroup(browser.pid);

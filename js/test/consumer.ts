@@ -1,6 +1,21 @@
 // A TypeScript program of someone else's, type-checked against the installed package's
 // declarations: what it may do compiles, and each line marked @ts-expect-error must not.
-import { convert, decode, TonvertError, version, type ConvertOptions, type Tune } from "tonvert";
+import {
+  convert,
+  createChip,
+  decode,
+  frames,
+  render,
+  toWav,
+  TonvertError,
+  version,
+  wasmModule,
+  type Chip,
+  type ConvertOptions,
+  type RenderOptions,
+  type Tune,
+} from "tonvert";
+import { instantiateChip } from "tonvert/chip";
 
 const mym: Uint8Array = new Uint8Array([1, 0]);
 const psg: Uint8Array = convert(mym);
@@ -15,15 +30,16 @@ for (const frame of tune) {
   void fine;
 }
 const cut: boolean = tune.truncated;
-const frames = new Uint8Array(14 * 128);
-const read: number = tune.readFrames(frames);
+const target = new Uint8Array(14 * 128);
+const read: number = tune.readFrames(target);
 const text: string = version;
 
 try {
   convert(mym);
 } catch (error) {
   if (error instanceof TonvertError) {
-    const code: "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY" = error.code;
+    const code: "READ_FAILED" | "CORRUPT" | "WRITE_FAILED" | "OUT_OF_MEMORY" | "INVALID_ARGUMENT" =
+      error.code;
     const line: string = error.message;
     void [code, line];
   }
@@ -42,6 +58,19 @@ tune.readFrames(new Uint16Array(14));
 // @ts-expect-error the frame count is read only
 tune.frameCount = 2;
 // @ts-expect-error no such code
-const wrong: TonvertError["code"] = "WRITE_FAILED";
+const wrong: TonvertError["code"] = "TOO_LONG";
 
-void [psg, moved, count, cut, read, text, wrong];
+const options: RenderOptions = { chip: "ym", clock: 2000000, sampleRate: 48000, stereo: "mono", frameRate: 60 };
+const sound: Float32Array = render(psg, options);
+const wav: Uint8Array = toWav(mym.buffer as ArrayBuffer, { onProgress: (done: number, total: number) => void [done, total] });
+const registers: Uint8Array = frames(psg);
+const chip: Chip = createChip({ sampleRate: 48000 });
+chip.write(registers.subarray(0, 14));
+const block: Float32Array = chip.render(128);
+void instantiateChip(wasmModule).then(({ createChip: make }) => make().render(128));
+// @ts-expect-error no such chip
+render(psg, { chip: "sn76489" });
+// @ts-expect-error the stereo layout is a name
+toWav(psg, { stereo: 2 });
+
+void [psg, moved, count, cut, read, text, wrong, sound, wav, block];

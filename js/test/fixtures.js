@@ -17,6 +17,7 @@ export const packageDir = setting("TONVERT_PACKAGE");
 export const tarball = setting("TONVERT_TARBALL");
 export const tsc = setting("TONVERT_TSC");
 const program = setting("TONVERT_PROGRAM");
+const renderer = setting("TONVERT_RENDER_PROGRAM");
 const tunesDir = setting("TONVERT_TUNES");
 
 export const tonvert = await import(pathToFileURL(join(packageDir, "tonvert.js")).href);
@@ -61,4 +62,22 @@ export function framesOf(psg) {
     frames.push(frame);
   }
   return frames;
+}
+
+/**
+ * What the tonvert-render program does with the tune `bytes` and its arguments `args`: its WAV
+ * file, or the line it prints on failure.
+ */
+export function runRenderer(bytes, args = []) {
+  const folder = mkdtempSync(join(tmpdir(), "tonvert-js-"));
+  try {
+    const source = join(folder, "tune");
+    const destination = join(folder, "out.wav");
+    writeFileSync(source, bytes);
+    const run = spawnSync(renderer, [source, destination, ...args], { encoding: "buffer" });
+    if (run.status === 0) return { wav: new Uint8Array(readFileSync(destination)) };
+    return { message: run.stderr.toString().trim() };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 }

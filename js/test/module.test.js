@@ -12,7 +12,8 @@ const module = new WebAssembly.Module(readFileSync(join(packageDir, "tonvert.was
 const largest = 256 * 2 ** 20; // the module's memory at most
 
 function instance() {
-  const { exports } = new WebAssembly.Instance(module);
+  // Its one import takes a WAV file's bytes, which these tests make none of.
+  const { exports } = new WebAssembly.Instance(module, { env: { tonvert_wasm_take_bytes: () => 0 } });
   const bytes = () => new Uint8Array(exports.memory.buffer);
   return {
     allocate: exports.tonvert_wasm_allocate,

@@ -1,11 +1,12 @@
 // What the WebAssembly module exports beside the C interface, for the JavaScript package: memory
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
-// own; and the conversion from that memory to that memory, through the C interface's decoder and
-// PSG records. Built for wasm32 alone, with no C library: what the library's memcpy and memset
-// become are the bulk memory instructions.
+// own; the conversion from that memory to that memory, through the C interface's decoder and PSG
+// records; and tunes opened for the renderer. Built for wasm32 alone, with no C library: memcpy
+// and memset are the bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "interface/tonvert.h"
 
@@ -174,6 +175,135 @@ TONVERT_API tonvert_status tonvert_wasm_convert(const uint8_t* mym, size_t size,
     }
     *psg_size = static_cast<std::size_t>(out - psg);
     return TONVERT_OK;
+}
+
+}  // extern "C"
+
+// --- Tunes as the renderer plays them ----------------------------------------------------------
+
+// Where the WAV file's bytes go: JavaScript's function, which copies them out of the module's
+// memory and returns whether it took them. The module's one import, so that a long tune's file,
+// larger than the module's memory may grow, leaves it in pieces.
+extern "C" __attribute__((import_module("env"), import_name("tonvert_wasm_take_bytes"))) bool
+tonvert_wasm_take_bytes(const uint8_t* bytes, size_t count);
+
+namespace {
+
+// A MYM or a PSG tune opened on bytes in memory, and its frame count.
+struct rendered_tune {
+    union {
+        tonvert_mym_decoder decoder;
+        tonvert_psg_reader reader;
+    };
+    std::size_t frame_count;
+    bool psg;
+};
+
+tonvert_status next_tune_frame(void* context, uint8_t registers[TONVERT_REGISTER_COUNT]) {
+    auto* tune = static_cast<rendered_tune*>(context);
+    return tune->psg ? tonvert_psg_next_frame(&tune->reader, registers)
+                     : tonvert_mym_next_frame(&tune->decoder, registers);
+}
+
+// The WAV file's bytes gathered into pieces of 64 KiB before they go out: JavaScript is called
+// once a piece rather than once a block of samples.
+constexpr std::size_t wav_piece_size = 65536;
+struct wav_pieces {
+    std::uint8_t* bytes;
+    std::size_t held;
+};
+
+bool pass_on(wav_pieces& pieces) {
+    bool taken = pieces.held == 0 || tonvert_wasm_take_bytes(pieces.bytes, pieces.held);
+    pieces.held = 0;
+    return taken;
+}
+
+bool gather_wav(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto* pieces = static_cast<wav_pieces*>(context);
+    while (count > 0) {
+        std::size_t room = wav_piece_size - pieces->held;
+        std::size_t taken = count < room ? count : room;
+        std::memcpy(pieces->bytes + pieces->held, bytes, taken);
+        pieces->held += taken;
+        bytes += taken;
+        count -= taken;
+        if (pieces->held == wav_piece_size && !pass_on(*pieces)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The bytes JavaScript allocates for a tune opened by tonvert_wasm_tune_open.
+TONVERT_API size_t tonvert_wasm_tune_size() {
+    return sizeof(rendered_tune);
+}
+
+// Opens the tune in the `size` bytes at `bytes`, a PSG file when `psg` is not 0 and a MYM file
+// otherwise, as tonvert-render opens its source: a MYM file's frame count is its header's, a PSG
+// file is read through once to count its frames and opened again. Returns the opening's or the
+// reading's failure. The bytes are read in place and must stay until the tune is read. No heap;
+// the stack the decoder or the reader takes.
+TONVERT_API tonvert_status tonvert_wasm_tune_open(void* opened, const uint8_t* bytes, size_t size,
+                                                  int psg) {
+    auto* tune = static_cast<rendered_tune*>(opened);
+    tune->psg = psg != 0;
+    tune->frame_count = 0;
+    if (!tune->psg) {
+        tonvert_status status = tonvert_mym_open_memory(&tune->decoder, bytes, size);
+        tune->frame_count = tonvert_mym_frame_count(&tune->decoder);
+        return status;
+    }
+    uint8_t registers[TONVERT_REGISTER_COUNT];
+    tonvert_status read = tonvert_psg_open_memory(&tune->reader, bytes, size);
+    while (read == TONVERT_OK &&
+           (read = tonvert_psg_next_frame(&tune->reader, registers)) == TONVERT_OK) {
+        ++tune->frame_count;
+    }
+    return read == TONVERT_END ? tonvert_psg_open_memory(&tune->reader, bytes, size) : read;
+}
+
+// The frame count of a tune that tonvert_wasm_tune_open opened.
+TONVERT_API size_t tonvert_wasm_tune_frame_count(const void* opened) {
+    return static_cast<const rendered_tune*>(opened)->frame_count;
+}
+
+// Puts up to `capacity` of the opened tune's next frames at `frames`, 14 bytes each, and returns
+// how many, with the status that ended them, TONVERT_OK when all were given, in `*status`. No
+// heap; the stack the decoder or the reader takes.
+TONVERT_API size_t tonvert_wasm_tune_frames(void* opened, uint8_t* frames, size_t capacity,
+                                            tonvert_status* status) {
+    std::size_t given = 0;
+    *status = TONVERT_OK;
+    while (given < capacity &&
+           (*status = next_tune_frame(opened, frames + TONVERT_REGISTER_COUNT * given)) ==
+               TONVERT_OK) {
+        ++given;
+    }
+    return given;
+}
+
+// Renders the opened tune through `chip` into a WAV file, as tonvert_render_wav does with the
+// settings and frame rate, passing its bytes to tonvert_wasm_take_bytes in pieces of 64 KiB
+// gathered at `piece`, which has room for them. Returns tonvert_render_wav's status,
+// TONVERT_WRITE_FAILED when JavaScript does not take a piece. No heap; the stack
+// tonvert_render_wav takes.
+TONVERT_API tonvert_status tonvert_wasm_render_wav(void* opened, tonvert_chip* chip,
+                                                   const tonvert_chip_settings* settings,
+                                                   double frame_rate, uint8_t* piece) {
+    wav_pieces pieces{piece, 0};
+    tonvert_status status =
+        tonvert_render_wav(chip, settings, frame_rate, tonvert_wasm_tune_frame_count(opened),
+                           next_tune_frame, opened, gather_wav, &pieces);
+    if (status == TONVERT_OK && !pass_on(pieces)) {
+        status = TONVERT_WRITE_FAILED;
+    }
+    return status;
 }
 
 }  // extern "C"

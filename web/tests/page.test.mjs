@@ -1,10 +1,11 @@
 // The page in Debian's Chromium, headless, driven by puppeteer-core: what each row and link gives
-// against the native program's output, the ZIP, the failures' messages, the clocks' mistakes and
-// the common chips' buttons, the keyboard, axe's findings, and what the page asks for over the
-// network. Screenshots of it are
-// left for a person to look at. The build hands the test its places:
+// against the native programs' output, the ZIP, the failures' messages, the clocks' mistakes and
+// the common chips' buttons, the players and their WAV files, the keyboard, axe's findings, and
+// what the page asks for over the network. Screenshots of it are left for a person to look at.
+// The build hands the test its places:
 //   TONVERT_WEB_ROOT    the built page, served from 127.0.0.1
 //   TONVERT_PROGRAM     the native tonvert program
+//   TONVERT_RENDER_PROGRAM the native tonvert-render program
 //   TONVERT_MAKE_TUNES  make_page_tunes, which writes the tunes
 //   TONVERT_PAGE_TOOLS  the folder whose node_modules hold puppeteer-core, axe-core and fflate
 //   TONVERT_SCREENSHOTS the folder the screenshots go to
@@ -26,6 +27,7 @@ const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'
 
 const webRoot = process.env.TONVERT_WEB_ROOT;
 const program = process.env.TONVERT_PROGRAM;
+const renderer = process.env.TONVERT_RENDER_PROGRAM;
 const screenshots = process.env.TONVERT_SCREENSHOTS;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tonvert-page-'));
 const tunes = path.join(scratch, 'tunes');
@@ -35,6 +37,15 @@ const downloads = path.join(scratch, 'downloads');
 function programOutput(file, clocks = []) {
   const out = path.join(scratch, 'expected.psg');
   execFileSync(program, [path.join(tunes, file), out, ...clocks.map(String)]);
+  return fs.readFileSync(out);
+}
+
+// What tonvert-render writes for the PSG file's bytes with its arguments.
+function rendererOutput(psg, args = []) {
+  const source = path.join(scratch, 'played.psg');
+  const out = path.join(scratch, 'expected.wav');
+  fs.writeFileSync(source, psg);
+  execFileSync(renderer, [source, out, ...args]);
   return fs.readFileSync(out);
 }
 
@@ -92,8 +103,9 @@ before(async () => {
 
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
+  // Sound may start without a gesture, since a test's key presses are not always taken for one.
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync'];
+                '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
@@ -135,6 +147,19 @@ async function openPage(width, height) {
     behavior: 'allow', downloadPath: downloads, eventsEnabled: true,
   });
   page.setDefaultTimeout(10000);
+  // What the page sends to the speakers also goes to an AnalyserNode, so that a test hears it.
+  await page.evaluateOnNewDocument(() => {
+    const connect = AudioNode.prototype.connect;
+    window.analysers = [];
+    AudioNode.prototype.connect = function (target, ...rest) {
+      if (target instanceof AudioDestinationNode) {
+        const analyser = new AnalyserNode(this.context, { fftSize: 2048 });
+        connect.call(this, analyser);
+        window.analysers.push(analyser);
+      }
+      return connect.call(this, target, ...rest);
+    };
+  });
   await page.goto(`${origin}/`, { waitUntil: 'load' });
   // The script has run once it has marked the clock fields as valid or not.
   await page.waitForSelector('#freq_from[aria-invalid]').catch((error) => {
@@ -198,7 +223,7 @@ function rows(page) {
 
 // Downloads what the link at `selector` holds, as a person would: focused, then Enter. Returns the
 // name the browser saved it under and its bytes.
-async function download({ page, session }, selector) {
+async function download({ page, session }, selector, seconds = 10) {
   const done = new Promise((resolve, reject) => {
     let name;
     const begin = (event) => {
@@ -213,7 +238,7 @@ async function download({ page, session }, selector) {
     };
     session.on('Browser.downloadWillBegin', begin);
     session.on('Browser.downloadProgress', progress);
-    setTimeout(() => reject(new Error(`${selector}: no download within 10 s`)), 10000).unref();
+    setTimeout(() => reject(new Error(`${selector}: no download within ${seconds} s`)), seconds * 1000).unref();
   });
   await page.focus(selector);
   await page.keyboard.press('Enter');
@@ -483,15 +508,17 @@ describe('the page', () => {
       [null, null, 'Already a PSG file: nothing to convert.'],
     ]);
 
+    const player = (name) => [`Play ${name}`, `Position in ${name}`, 'Chip', 'Clock', 'Download WAV'];
     const order = ['files', 'freq_from', ...commonClocks, 'freq_to', ...commonClocks, 'zip', 'clear',
-                   'dropped.psg', 'dropped again.psg'];
+                   'dropped.psg', ...player('dropped.mym'), 'dropped again.psg', ...player('dropped again.mym')];
     const reached = [];
     await tab.page.evaluate(() => document.activeElement?.blur());
     for (let i = 0; i <= order.length; ++i) {
       await tab.page.keyboard.press('Tab');
       reached.push(await tab.page.evaluate(() => {
         const element = document.activeElement;
-        return element.id || element.getAttribute('download') || element.textContent;
+        const label = element.getAttribute('aria-label') ?? element.labels?.[0]?.firstChild.textContent.trim();
+        return element.id || element.getAttribute('download') || label || element.textContent;
       }));
     }
     assert.deepEqual(reached.slice(0, order.length), order);
@@ -512,6 +539,136 @@ describe('the page', () => {
       shown: !document.getElementById('results').hidden,
       focus: document.activeElement.id,
     })), { rows: 0, shown: false, focus: 'files' });
+    await closePage(tab);
+  });
+
+  test('plays one row at a time, heard, with its position shown and moved by keyboard', async () => {
+    const tab = await openPage(1280, 800);
+    await chooseFiles(tab.page, ['example.mym', 'typical.mym']);
+    const player = (index) => `#tunes > li:nth-child(${index + 1}) .player`;
+    const state = (index) => tab.page.$eval(player(index), (element) => {
+      const position = element.querySelector('.position');
+      const playhead = element.closest('li').querySelector('.playhead');
+      return {
+        button: element.querySelector('.play').getAttribute('aria-label'),
+        frame: Number(position.value),
+        spoken: position.getAttribute('aria-valuetext'),
+        time: element.querySelector('.time').textContent,
+        playhead: playhead.hidden ? null : parseFloat(playhead.style.left),
+      };
+    });
+    const reaches = (index, frame) => tab.page.waitForFunction((selector, least) =>
+      Number(document.querySelector(selector).value) >= least, {}, `${player(index)} .position`, frame);
+    // The loudest sample the analysers hold now.
+    const loudness = () => tab.page.evaluate(() => {
+      const samples = new Float32Array(2048);
+      let loudest = 0;
+      for (const analyser of window.analysers) {
+        analyser.getFloatTimeDomainData(samples);
+        loudest = samples.reduce((most, sample) => Math.max(most, Math.abs(sample)), loudest);
+      }
+      return loudest;
+    });
+
+    assert.deepEqual(await state(0), {
+      button: 'Play example.mym', frame: 0, spoken: '0:00 of 0:24', time: '0:00 / 0:24', playhead: null,
+    });
+    await tab.page.focus(`${player(0)} .play`);
+    await tab.page.keyboard.press('Enter');
+    await reaches(0, 25);
+    await tab.page.waitForFunction(() => window.analysers.length > 0);
+    let loudest = 0;
+    for (let tries = 0; tries < 50 && loudest < 0.01; ++tries) {
+      loudest = Math.max(loudest, await loudness());
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.ok(loudest >= 0.01, `the output's loudest sample: ${loudest}`);
+    const playing = await state(0);
+    assert.equal(playing.button, 'Pause example.mym');
+    assert.ok(playing.playhead > 34, `the playhead at ${playing.playhead} px`);
+    await screenshot(tab.page, 'page-playing-1280x800.png');
+
+    // The other row's Play pauses the first, which stays where it was.
+    await tab.page.click(`${player(1)} .play`);
+    await tab.page.waitForFunction((selector) => document.querySelector(selector).textContent === 'Play',
+                                   {}, `${player(0)} .play`);
+    const paused = await state(0);
+    await reaches(1, 25);
+    assert.equal(paused.button, 'Play example.mym');
+    assert.equal((await state(0)).frame, paused.frame);
+    assert.equal((await state(1)).button, 'Pause typical.mym');
+
+    // Paused, the position stays; moved by keyboard, a second, ten, either end.
+    await tab.page.click(`${player(1)} .play`);
+    const stopped = (await state(1)).frame;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal((await state(1)).frame, stopped);
+    await tab.page.focus(`${player(1)} .position`);
+    await tab.page.keyboard.press('Home');
+    assert.equal((await state(1)).frame, 0);
+    await tab.page.keyboard.press('ArrowRight');
+    await tab.page.keyboard.press('PageUp');
+    const moved = await state(1);
+    const expectedPlayhead = await tab.page.$eval('#tunes > li:nth-child(2) canvas',
+      (canvas) => 34 + (550 / 3000) * (canvas.clientWidth - 38));
+    assert.ok(Math.abs(moved.playhead - expectedPlayhead) < 0.01, `the playhead at ${moved.playhead} px`);
+    assert.deepEqual({ ...moved, playhead: undefined }, {
+      button: 'Play typical.mym', frame: 550, spoken: '0:11 of 1:00', time: '0:11 / 1:00', playhead: undefined,
+    });
+    await tab.page.keyboard.press('ArrowLeft');
+    assert.equal((await state(1)).frame, 500);
+    // Played from there.
+    await tab.page.click(`${player(1)} .play`);
+    await reaches(1, 520);
+    // To the end, where it stops.
+    await tab.page.focus(`${player(1)} .position`);
+    await tab.page.keyboard.press('End');
+    await tab.page.waitForFunction((selector) => document.querySelector(selector).textContent === 'Play',
+                                   {}, `${player(1)} .play`);
+    assert.equal((await state(1)).frame, 3000);
+    await closePage(tab);
+  });
+
+  test('makes each row\'s WAV file as tonvert-render does, on the chip and clock it plays', async () => {
+    const tab = await openPage(1280, 800);
+    await chooseFiles(tab.page, ['example.mym', 'typical.mym']);
+    const player = (index) => `#tunes > li:nth-child(${index + 1}) .player`;
+    // The clock chosen beside the button, on either chip.
+    await tab.page.select(`${player(1)} select.chip`, 'ym');
+    await tab.page.select(`${player(1)} select.clock`, '2000000');
+    const ym = await download(tab, `${player(1)} .wav`);
+    assert.equal(ym.name, 'typical.wav');
+    assert.ok(ym.bytes.equals(rendererOutput(programOutput('typical.mym'), ['--chip', 'ym', '--clock', '2000000'])));
+    const spectrum = await download(tab, `${player(0)} .wav`);
+    assert.ok(spectrum.bytes.equals(rendererOutput(programOutput('example.mym'))));
+    // Once made, the link holds the file.
+    assert.ok(await tab.page.$eval(`${player(0)} a.wav-link`, (link) => link.href.startsWith('blob:')));
+
+    // The clocks given: the tune moved to the player's chip, and played on its clock.
+    await setClocks(tab.page, '1773400', '1000000');
+    assert.deepEqual(await tab.page.$eval(player(0), (element) => ({
+      choice: element.querySelector('select.clock').checkVisibility(),
+      said: element.querySelector('.played-clock').textContent,
+      link: element.querySelector('a.wav-link'),
+    })), { choice: false, said: 'on the player\'s chip, 1,000,000 Hz', link: null });
+    const moved = await download(tab, `${player(0)} .wav`);
+    assert.ok(moved.bytes.equals(rendererOutput(programOutput('example.mym', ['1773400', '1000000']), ['--clock', '1000000'])));
+    const movedYm = await download(tab, `${player(1)} .wav`);
+    assert.ok(movedYm.bytes.equals(rendererOutput(programOutput('typical.mym', ['1773400', '1000000']),
+                                                  ['--chip', 'ym', '--clock', '1000000'])));
+
+    // A player's clock the chip cannot take is said, and nothing is made or played.
+    await setClocks(tab.page, '1773400', '50000');
+    assert.deepEqual(await tab.page.$eval(player(0), (element) => ({
+      mistake: element.querySelector('.player-mistake').textContent,
+      wav: element.querySelector('.wav').disabled,
+      play: element.querySelector('.play').disabled,
+    })), {
+      mistake: 'The chip plays clocks from 100,000 to 8,000,000 Hz: 50,000 Hz cannot be heard.',
+      wav: true,
+      play: true,
+    });
+    await screenshot(tab.page, 'page-player-mistake.png');
     await closePage(tab);
   });
 
@@ -539,6 +696,32 @@ describe('the page', () => {
     assert.ok(await paintedPixels(tab.page, 0) > 10000);
     const saved = await download(tab, '#tunes .outcome a');
     assert.ok(saved.bytes.equals(programOutput('worst.mym')));
+
+    // Its WAV file, 230 MB, is made in a worker: the page goes on drawing, with the progress shown.
+    await tab.page.evaluate(() => {
+      window.progress = new Set();
+      window.longestGap = 0;
+      let last = performance.now();
+      const watch = (now) => {
+        window.longestGap = Math.max(window.longestGap, now - last);
+        last = now;
+        const bar = document.querySelector('.wav-progress');
+        if (!bar.hidden) {
+          window.progress.add(bar.value);
+        }
+        window.watching = requestAnimationFrame(watch);
+      };
+      window.watching = requestAnimationFrame(watch);
+    });
+    const wav = await download(tab, '#tunes .player .wav', 120);
+    const { steps, gap } = await tab.page.evaluate(() => {
+      cancelAnimationFrame(window.watching);
+      return { steps: window.progress.size, gap: window.longestGap };
+    });
+    t.diagnostic(`its WAV file made with ${steps} steps of progress shown, the page's longest pause ${gap.toFixed(0)} ms`);
+    assert.ok(steps >= 3, `${steps} steps of progress`);
+    assert.ok(gap < 1000, `the page paused for ${gap} ms`);
+    assert.ok(wav.bytes.equals(rendererOutput(programOutput('worst.mym'))));
     await closePage(tab);
   });
 });
