@@ -63,10 +63,12 @@ enum c_interface_item : unsigned {
     c_failing_write_at,  // modulo the output's size + 1
     c_ratio_kind,        // see convert_ratio in c_interface_fuzzer.cc
     c_ratio_nudge,
+    c_bulk_capacity,  // 0: the rest of the tune frame by frame; else up to this many frames a
+                      // call of tonvert_mym_read_frames, with a frame by frame between calls
     c_interface_item_count,
 };
 inline constexpr std::array<std::uint64_t, c_interface_item_count> c_interface_maxima = {
-    63, 7, 3, 0xFFFFFF, 0xFFFFFFFFFFFF, 1, 3, 0xFFFFFF, 3, 0xFFFF,
+    63, 7, 3, 0xFFFFFF, 0xFFFFFFFFFFFF, 1, 3, 0xFFFFFF, 3, 0xFFFF, 300,
 };
 using c_interface_plan = fuzz_plan<c_interface_item_count>;
 static_assert(unsigned{c_failing_read_at} == unsigned{failing_read_at});

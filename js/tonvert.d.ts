@@ -4,8 +4,9 @@ export type { Chip, ChipKind, ChipSettings, CreateChip, StereoLayout } from "./c
 
 /**
  * tonvert for JavaScript: converts MYM chip-music register logs for the AY-3-8910 family of sound
- * chips to PSG files, byte for byte as the tonvert program does, decodes them frame by frame, and
- * renders MYM and PSG tunes as sound and as WAV files, byte for byte as tonvert-render does.
+ * chips to PSG files, byte for byte as the tonvert program does, decodes them frame by frame or
+ * many frames at a time, and renders MYM and PSG tunes as sound and as WAV files, byte for byte as
+ * tonvert-render does.
  * The work is done by a WebAssembly module that the package loads when it is imported; nothing
  * else is loaded, and there is nothing to set up.
  */
@@ -60,11 +61,17 @@ export type ConvertOptions =
 export declare function convert(mym: MymBytes, options?: ConvertOptions): Uint8Array;
 
 /**
- * A tune being decoded, which iterates over its frames once: each frame is a new Uint8Array of the
- * 14 register values R0..R13, which nothing changes afterwards (its buffer holds other frames of
- * the tune, up to 1024, each in bytes of its own). The frames are decoded a block of 128 at a
- * time, as they are asked for: a block's failure, a TonvertError, is thrown before any of its
- * frames, and again on every later step. A corrupt tune throws when its first frame is asked for.
+ * A tune being decoded, which gives its frames once, each the 14 register values R0..R13, in one
+ * of two ways that may be mixed, each going on where the other left off:
+ * - iterating it gives each frame as a new Uint8Array, which nothing changes afterwards (its
+ *   buffer holds other frames of the tune, up to 1024, each in bytes of its own). Simple, but a
+ *   new array a frame costs more than decoding the frame;
+ * - readFrames copies as many frames as fit into an array of the caller's, which can be used
+ *   again for every call: the cheapest way to read a whole tune or many frames at a time.
+ *
+ * The frames are decoded a block of 128 at a time, as they are asked for: a block's failure, a
+ * TonvertError, is thrown before any of its frames are given, and again on every later step or
+ * call. A corrupt tune throws when its first frame is asked for.
  */
 export interface Tune extends Iterable<Uint8Array> {
   /** The number of frames in the tune's header: 0 to 65535. */
@@ -77,6 +84,16 @@ export interface Tune extends Iterable<Uint8Array> {
   readonly truncated: boolean;
   /** The frames not yet read; the same iterator on every call. */
   [Symbol.iterator](): IterableIterator<Uint8Array>;
+  /**
+   * Puts the next frames, 14 bytes each, R0 first, into `target` from its start, as many whole
+   * frames as fit (Math.floor(target.length / 14)) or as are left, and returns how many: 0 once
+   * the tune has ended. Bytes of `target` past the frames given are left as they were. A call
+   * that meets a failing block after some frames gives those, and the next call throws.
+   * @throws {TonvertError} CORRUPT, when the next frame's block is corrupt.
+   * @throws {TypeError} when `target` is not a Uint8Array.
+   * @throws {RangeError} when `target` is shorter than one frame, 14 bytes.
+   */
+  readFrames(target: Uint8Array): number;
 }
 
 /**

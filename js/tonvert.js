@@ -1,7 +1,7 @@
 // tonvert for JavaScript: converts MYM chip-music register logs to PSG files, decodes them frame
-// by frame, and renders MYM and PSG tunes as sound and WAV files, with the library's C interface
-// compiled to WebAssembly (tonvert.wasm, beside this file). The module does the work; this file
-// moves bytes in and out of its memory and turns its statuses into errors.
+// by frame or many frames at once, and renders MYM and PSG tunes as sound and WAV files, with the
+// library's C interface compiled to WebAssembly (tonvert.wasm, beside this file). The module does
+// the work; this file moves bytes in and out of its memory and turns its statuses into errors.
 import { chipLayout, chipMaker, moduleImports, PIECE_SAMPLES, putSettings, settingsOf } from "./chip.js";
 
 const wasmUrl = new URL("./tonvert.wasm", import.meta.url);
@@ -47,6 +47,11 @@ const REGISTERS = 14;
 const BLOCK_FRAMES = 128;
 const DECODER_SIZE = 2048;
 const BLOCK_SIZE = BLOCK_FRAMES * REGISTERS;
+// A decoder's piece of the module's memory: the decoder, the count of frames it gave last, room for
+// a block's frames, then the tune.
+const COUNT_AT = DECODER_SIZE;
+const FRAMES_AT = COUNT_AT + 8;
+const TUNE_AT = FRAMES_AT + BLOCK_SIZE;
 // The decoded frames are kept in ArrayBuffers of 8 blocks each: making an ArrayBuffer costs enough,
 // beside decoding a block, that one for every block would slow decoding down (bench/NOTES.md).
 const STORE_SIZE = 8 * BLOCK_SIZE;
@@ -120,7 +125,6 @@ export function convert(mym, options) {
     const psg = at + 8;
     const mymAt = psg + capacity;
     memory().set(bytes, mymAt);
-    new DataView(wasm.memory.buffer).setUint32(at, capacity, true);
     const status = wasm.tonvert_wasm_convert(mymAt, bytes.length, psg, at, ratio);
     if (status !== OK) throw failureOf(status);
     const size = new DataView(wasm.memory.buffer).getUint32(at, true);
@@ -133,12 +137,16 @@ export function convert(mym, options) {
 // A tune left before its end gives its memory back once it is collected.
 const unfinished = new FinalizationRegistry((at) => wasm.tonvert_wasm_release(at));
 
-// The frames of the tune whose decoder is at `at` in the module's memory, followed by room for a
-// block's frames and the tune's bytes, which are given back once the tune ends or fails. One pass,
-// a block of 128 frames at a time; each frame is a view of its own 14 bytes of the store that its
-// block was copied to, which costs less than a copy of its own (bench/NOTES.md).
-function framesOf(tune, at) {
-  let store = null; // the ArrayBuffer that the block decoded last was copied to
+// The frames of the tune whose decoder is at `at` in the module's memory, followed by the count of
+// the frames it gave last, room for a block's frames and the tune's bytes, which are given back
+// once the tune ends or fails. One pass, by iteration and readFrames alike, each going on where
+// the other left off. Iteration takes a block of 128 frames at a time from the module and hands
+// each frame out as a view of its own 14 bytes of the store that its block was copied to, which
+// costs less than a copy of its own (bench/NOTES.md); readFrames hands out what iteration took and
+// did not give, then copies the module's frames straight into the caller's array.
+function framesOf(tune, at, frameCount) {
+  let left = frameCount; // frames the module has not given yet
+  let store = null; // the ArrayBuffer that the block taken last by iteration was copied to
   let storeBytes = null;
   let blockEnd = 0; // where that block's frames end in it
   let next = 0; // the byte of the next frame in it
@@ -150,23 +158,32 @@ function framesOf(tune, at) {
     wasm.tonvert_wasm_release(at);
     at = 0;
   };
-  const decodeBlock = () => {
-    const frames = at + DECODER_SIZE;
-    const given = wasm.tonvert_wasm_next_frames(at, frames, BLOCK_FRAMES);
+  // Copies up to `capacity` next frames, at most a block's, to `destination` from byte `offset` on,
+  // and returns their number, 0 once the tune has failed. The decoder is given back with the last
+  // frame, or the failure.
+  const take = (capacity, destination, offset) => {
+    const frames = at + FRAMES_AT;
+    const status = wasm.tonvert_mym_read_frames(at, frames, capacity, at + COUNT_AT);
+    if (status !== OK) {
+      release();
+      if (status !== END) failure = failureOf(status);
+      return 0;
+    }
+    const bytes = memory();
+    const given = bytes[at + COUNT_AT] | (bytes[at + COUNT_AT + 1] << 8); // at most a block
+    destination.set(bytes.subarray(frames, frames + given * REGISTERS), offset);
+    left -= given;
+    if (left === 0) release();
+    return given;
+  };
+  const takeBlock = () => {
     if (store === null || blockEnd + BLOCK_SIZE > STORE_SIZE) {
       store = new ArrayBuffer(STORE_SIZE);
       storeBytes = new Uint8Array(store);
       blockEnd = 0;
     }
-    storeBytes.set(memory().subarray(frames, frames + given * REGISTERS), blockEnd);
     next = blockEnd;
-    blockEnd += given * REGISTERS;
-    if (given < BLOCK_FRAMES) {
-      // The tune has ended, or failed before any frame of the block: the next call says which.
-      const status = wasm.tonvert_mym_next_frame(at, frames);
-      release();
-      if (status !== END) failure = failureOf(status);
-    }
+    blockEnd += take(BLOCK_FRAMES, storeBytes, blockEnd) * REGISTERS;
   };
   unfinished.register(tune, at, tune);
   return {
@@ -177,7 +194,7 @@ function framesOf(tune, at) {
       },
       next() {
         if (next === blockEnd) {
-          if (at !== 0) decodeBlock();
+          if (at !== 0) takeBlock();
           if (failure !== null) throw failure;
           if (next === blockEnd) return { value: undefined, done: true };
         }
@@ -186,17 +203,38 @@ function framesOf(tune, at) {
         return { value: frame, done: false };
       },
     },
+    read(target) {
+      if (!(target instanceof Uint8Array)) {
+        throw new TypeError("tonvert: readFrames takes a Uint8Array");
+      }
+      if (target.length < REGISTERS) {
+        throw new RangeError("tonvert: readFrames takes room for a frame, 14 bytes, at least");
+      }
+      const room = target.length - (target.length % REGISTERS);
+      const stored = Math.min(blockEnd - next, room);
+      if (stored > 0) target.set(storeBytes.subarray(next, next + stored));
+      next += stored;
+      let filled = stored;
+      while (filled < room && at !== 0) {
+        const given = take(Math.min((room - filled) / REGISTERS, BLOCK_FRAMES), target, filled);
+        if (given === 0) break;
+        filled += given * REGISTERS;
+      }
+      if (filled === 0 && failure !== null) throw failure;
+      return filled / REGISTERS;
+    },
   };
 }
 
-// A tune being decoded: its frame count, whether it is truncated, and its frames.
+// A tune being decoded: its frame count, whether it is truncated, and its frames, by iteration or
+// into the caller's array.
 class Tune {
   #frameCount;
   #frames;
 
   constructor(at, frameCount) {
     this.#frameCount = frameCount;
-    this.#frames = framesOf(this, at);
+    this.#frames = framesOf(this, at, frameCount);
   }
 
   get frameCount() {
@@ -210,6 +248,10 @@ class Tune {
   [Symbol.iterator]() {
     return this.#frames.iterator;
   }
+
+  readFrames(target) {
+    return this.#frames.read(target);
+  }
 }
 
 /**
@@ -218,8 +260,8 @@ class Tune {
  */
 export function decode(mym) {
   const bytes = bytesOf(mym);
-  const at = allocate(DECODER_SIZE + BLOCK_SIZE + bytes.length);
-  const mymAt = at + DECODER_SIZE + BLOCK_SIZE;
+  const at = allocate(TUNE_AT + bytes.length);
+  const mymAt = at + TUNE_AT;
   memory().set(bytes, mymAt);
   const status = wasm.tonvert_mym_open_memory(at, mymAt, bytes.length);
   if (status !== OK) {

@@ -111,11 +111,11 @@ function isPsgFile(bytes) {
 function decodeTune(mym) {
   try {
     const tune = decode(mym);
+    // The frames straight into one array, as many a call as fit in what is left of it.
     const registers = new Uint8Array(tune.frameCount * registerCount);
-    let at = 0;
-    for (const frame of tune) {
-      registers.set(frame, at);
-      at += registerCount;
+    let given = 1;
+    for (let at = 0; at < registers.length && given > 0; at += given * registerCount) {
+      given = tune.readFrames(registers.subarray(at));
     }
     return { frameCount: tune.frameCount, registers, truncated: tune.truncated };
   } catch (error) {

@@ -30,6 +30,8 @@ for (const frame of tune) {
   void fine;
 }
 const cut: boolean = tune.truncated;
+const target = new Uint8Array(14 * 128);
+const read: number = tune.readFrames(target);
 const text: string = version;
 
 try {
@@ -51,6 +53,8 @@ convert(mym, { freqFrom: "1773400", freqTo: "2000000" });
 convert("tune.mym");
 // @ts-expect-error a MYM file is bytes
 decode([1, 0]);
+// @ts-expect-error frames are read into bytes
+tune.readFrames(new Uint16Array(14));
 // @ts-expect-error the frame count is read only
 tune.frameCount = 2;
 // @ts-expect-error no such code
@@ -69,4 +73,4 @@ render(psg, { chip: "sn76489" });
 // @ts-expect-error the stereo layout is a name
 toWav(psg, { stereo: 2 });
 
-void [psg, moved, count, cut, text, wrong, sound, wav, block];
+void [psg, moved, count, cut, read, text, wrong, sound, wav, block];

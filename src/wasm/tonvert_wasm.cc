@@ -1,9 +1,9 @@
 // What the WebAssembly module exports beside the C interface, for the JavaScript package: memory
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
-// own; and the conversion and decoding over that memory, with the read and write functions that
-// tonvert_convert calls inside the module. Built for wasm32 alone, with no C library: memcpy and
-// memset are the bulk memory instructions.
+// own; the conversion from that memory to that memory, through the C interface's decoder and PSG
+// records; and tunes opened for the renderer. Built for wasm32 alone, with no C library: memcpy
+// and memset are the bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -138,67 +138,43 @@ TONVERT_API void tonvert_wasm_release(void* bytes) {
 
 }  // extern "C"
 
-namespace {
-
-struct memory_source {
-    const std::uint8_t* next;
-    std::size_t left;
-};
-
-std::ptrdiff_t read_memory(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto* source = static_cast<memory_source*>(context);
-    std::size_t count = capacity < source->left ? capacity : source->left;
-    std::memcpy(buffer, source->next, count);
-    source->next += count;
-    source->left -= count;
-    return static_cast<std::ptrdiff_t>(count);
-}
-
-struct memory_sink {
-    std::uint8_t* next;
-    std::size_t room;
-};
-
-bool write_memory(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto* sink = static_cast<memory_sink*>(context);
-    if (count > sink->room) {
-        return false;
-    }
-    std::memcpy(sink->next, bytes, count);
-    sink->next += count;
-    sink->room -= count;
-    return true;
-}
-
-}  // namespace
-
 extern "C" {
 
-// Converts the MYM tune in the `size` bytes at `mym` into the PSG file at `psg`, which has room for
-// `*psg_size` bytes, as tonvert_convert does, and sets `*psg_size` to the bytes written. A PSG file
-// takes at most 16 + 29 * frame_count + 1 bytes. No heap; the stack tonvert_convert takes.
+// Converts the MYM tune in the `size` bytes at `mym` into the PSG file at `psg`, as tonvert_convert
+// does, and sets `*psg_size` to the bytes written. `psg` has room for the largest PSG file of the
+// tune, 16 + 29 * frame_count + 1 bytes, since the decoder gives the header's frame count. The
+// tune is decoded where it lies and the records are put straight into the file, 128 frames at a
+// time, rather than through a read and a write function, which would copy every byte in and out
+// of buffers of their own. On a failure, what is written is not to be used. No heap; the decoder,
+// a block of frames and the C interface's calls of stack.
 TONVERT_API tonvert_status tonvert_wasm_convert(const uint8_t* mym, size_t size, uint8_t* psg,
                                                 size_t* psg_size, double rescale_ratio) {
-    memory_source source{mym, size};
-    memory_sink sink{psg, *psg_size};
-    tonvert_status result =
-        tonvert_convert(read_memory, &source, write_memory, &sink, rescale_ratio);
-    *psg_size = static_cast<std::size_t>(sink.next - psg);
-    return result;
-}
-
-// Puts up to `capacity` frames from the decoder at `frames`, 14 bytes each, as
-// tonvert_mym_next_frame does one at a time, and returns how many: fewer once the tune ends or
-// fails, which tonvert_mym_next_frame then returns on every call. JavaScript thus calls the module
-// once a block rather than once a frame. No heap; the stack tonvert_mym_next_frame takes.
-TONVERT_API size_t tonvert_wasm_next_frames(tonvert_mym_decoder* decoder, uint8_t* frames,
-                                            size_t capacity) {
-    std::size_t given = 0;
-    while (given < capacity &&
-           tonvert_mym_next_frame(decoder, frames + TONVERT_REGISTER_COUNT * given) == TONVERT_OK) {
-        ++given;
+    tonvert_mym_decoder decoder;
+    tonvert_status status = tonvert_mym_open_memory(&decoder, mym, size);
+    if (status != TONVERT_OK) {
+        return status;
     }
-    return given;
+    std::uint8_t* out = psg + tonvert_psg_header(psg);
+    bool rescaling = rescale_ratio != 1.0;
+    std::uint8_t frames[128][TONVERT_REGISTER_COUNT];
+    std::size_t count = 0;
+    while ((status = tonvert_mym_read_frames(&decoder, frames, 128, &count)) == TONVERT_OK) {
+        for (std::size_t frame = 0; frame < count; ++frame) {
+            if (rescaling) {
+                tonvert_rescale_registers(frames[frame], rescale_ratio);
+            }
+            out += tonvert_psg_frame(frames[frame], out);
+        }
+    }
+    if (status != TONVERT_END) {
+        return status;
+    }
+    // The closing marker, after the last record.
+    if (out != psg + 16) {
+        *out++ = 0xFF;
+    }
+    *psg_size = static_cast<std::size_t>(out - psg);
+    return TONVERT_OK;
 }
 
 }  // extern "C"
