@@ -48,10 +48,15 @@ void search_section(section_frames frames, std::uint8_t* longest, std::uint8_t* 
     for (unsigned i = 0; i < 2 * block_frames; ++i) {
         reversed[i] = frames.values[static_cast<int>(block_frames) - 1 - static_cast<int>(i)];
     }
+    // within[k] is all ones for k < 128: within[128 - n + e] says whether e < n.
+    std::uint8_t within[2 * block_frames];
+    std::memset(within, 0xFF, block_frames);
+    std::memset(within + block_frames, 0, block_frames);
     // Free frames match anything, so that a copy giving the tune's last frames covers them too.
     std::uint8_t run[block_frames];
+    std::uint8_t first_to_end[block_frames];
     std::memset(run, static_cast<int>(block_frames - frames.given), sizeof run);
-    std::memset(reach, block_frames, block_frames);
+    std::memset(first_to_end, block_frames, sizeof first_to_end);
     for (unsigned j = frames.given; j < block_frames; ++j) {
         longest[j] = static_cast<std::uint8_t>(block_frames - j);
     }
@@ -59,19 +64,20 @@ void search_section(section_frames frames, std::uint8_t* longest, std::uint8_t* 
         std::uint8_t value = frames.values[j];
         const std::uint8_t* before = reversed + block_frames - j;  // before[e]: e + 1 frames back
         // In block 0 a copy reaches back no further than frame 0.
-        unsigned distances = frames.first_block ? j : block_frames;
+        const std::uint8_t* allowed = within + (frames.first_block ? block_frames - j : 0);
         auto to_end = static_cast<std::uint8_t>(block_frames - j);
         auto here = static_cast<std::uint8_t>(j);
         std::uint8_t most = 0;
         for (unsigned e = 0; e < block_frames; ++e) {
-            std::uint8_t length =
-                before[e] == value && e < distances ? static_cast<std::uint8_t>(run[e] + 1) : 0;
+            auto matches = static_cast<std::uint8_t>((before[e] == value ? 0xFF : 0) & allowed[e]);
+            auto length = static_cast<std::uint8_t>((run[e] + 1) & matches);
             run[e] = length;
-            reach[e] = length == to_end ? here : reach[e];
+            first_to_end[e] = length == to_end ? here : first_to_end[e];
             most = std::max(most, length);
         }
         longest[j] = most;
     }
+    std::memcpy(reach, first_to_end, sizeof first_to_end);
 }
 
 // The fewest bits for the frames from j to the block's end, at best[j], for j from 1 on: a frame
