@@ -1,3 +1,4 @@
+// The fuzz targets' shared checks: the planned source, the expected outcomes and the checked sink.
 #include "fuzz_checks.h"
 
 #include <algorithm>

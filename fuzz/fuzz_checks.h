@@ -1,3 +1,4 @@
+// What the fuzz targets share: the planned file and its reads, and the expected results to check.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Taking a fuzz target's plan of numbers off the end of its input.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Each fuzz target's plan: what the end of its input asks for, besides the data at its front.
 #pragma once
 
 #include <array>
@@ -7,10 +8,9 @@
 
 namespace tonvert {
 
-// What the end of each target's input asks for, besides the data at its front: one number per
-// item, taken in the order of the items, each from 0 to its maximum.
+// One number per item, taken in the order of the items, each from 0 to its maximum.
 
-// The conversion target (convert_fuzzer.cc).
+// The conversion target (decode_write_fuzzer.cc).
 enum conversion_item : unsigned {
     frame_count_cut,     // 0: the header's count as it is; else the count is cut to 9 bits
     read_length,         // 0: reads are as long as asked; else at most this many bytes
@@ -21,7 +21,7 @@ enum conversion_item : unsigned {
     write_fails,         // 0: the sink refuses bytes from failing_write_at on
     failing_write_at,    // modulo the output's size + 1
     writer_path,         // 0: no clocks; 1: the rescaler by runs; 2: rescale_frame frame by frame
-    ratio_kind,          // see clock_ratio in convert_fuzzer.cc
+    ratio_kind,          // see clock_ratio in decode_write_fuzzer.cc
     ratio_choice,        // a period, or a frame whose period is chosen, or a clock
     ratio_nudge,         // how far from the kind's point, from -32768 to 32767 steps
     clock_scale,         // the clocks are both multiplied by 2 to the power of this - 32

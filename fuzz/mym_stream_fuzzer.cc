@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = file.frame_count + block_length;
     std::size_t given = plan[stream_by_blocks] == 0 ? take_frames(stream, values, length)
                                                     : take_blocks(stream, values, length);
-    require(stream.result == expected, "the stream ended otherwise than the rules say");
+    require(stream.decoder.result == expected, "the stream ended otherwise than the rules say");
     require(given == (expected == status::ok ? file.frame_count : failing_block * block_length),
             "the stream gave other frames than those of the blocks before the end or a failure");
     if (expected != status::ok) {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint8_t registers[register_count] = {};
         require(!next_mym_frame(stream, registers), "an ended stream gave a frame");
         for (std::uint8_t value : registers) require(value == 0, "an ended stream changed a frame");
-        require(stream.result == expected, "an ended stream changed its outcome");
+        require(stream.decoder.result == expected, "an ended stream changed its outcome");
     }
     return 0;
 }

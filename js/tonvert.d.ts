@@ -1,3 +1,4 @@
+// The package's contract for TypeScript: the types and promises of what tonvert.js exports.
 /**
  * tonvert for JavaScript: converts MYM chip-music register logs for the AY-3-8910 family of sound
  * chips to PSG files, byte for byte as the tonvert program does, and decodes them frame by frame.

@@ -38,8 +38,8 @@ const REGISTERS = 14;
 const BLOCK_FRAMES = 128;
 const DECODER_SIZE = 2048;
 const BLOCK_SIZE = BLOCK_FRAMES * REGISTERS;
-// The decoded frames are kept in ArrayBuffers of 8 blocks each, since making one costs a fifth as
-// much as decoding a block.
+// The decoded frames are kept in ArrayBuffers of 8 blocks each: making an ArrayBuffer costs enough,
+// beside decoding a block, that one for every block would slow decoding down (bench/NOTES.md).
 const STORE_SIZE = 8 * BLOCK_SIZE;
 // A PSG file: a 16-byte header, a record of at most 29 bytes a frame and a closing marker.
 const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
@@ -127,7 +127,7 @@ const unfinished = new FinalizationRegistry((at) => wasm.tonvert_wasm_release(at
 // The frames of the tune whose decoder is at `at` in the module's memory, followed by room for a
 // block's frames and the tune's bytes, which are given back once the tune ends or fails. One pass,
 // a block of 128 frames at a time; each frame is a view of its own 14 bytes of the store that its
-// block was copied to, which costs a third of a copy of its own.
+// block was copied to, which costs less than a copy of its own (bench/NOTES.md).
 function framesOf(tune, at) {
   let store = null; // the ArrayBuffer that the block decoded last was copied to
   let storeBytes = null;

@@ -1,3 +1,4 @@
+// The program's conversion of a MYM file to a PSG file, the two sharing one static buffer.
 #include "convert_files.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The program's conversion of one file into another, from the run's settings to its outcome.
 #pragma once
 
 #include "run_settings.h"

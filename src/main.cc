@@ -1,3 +1,4 @@
+// The tonvert program: reads its arguments, converts, and prints a line when that fails.
 #include <cstdio>
 
 #include "convert_files.h"

@@ -1,3 +1,4 @@
+// Reads the command line into run_settings, and the front end's fixed lines.
 #include "run_settings.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// What a run of the program is asked to do and how it ends, and the front end's fixed lines.
 #pragma once
 
 #include "core/status.h"

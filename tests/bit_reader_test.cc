@@ -1,3 +1,4 @@
+// The bit reader: fields most significant bit first, across refills, and read errors as 1 bits.
 #include "mym/bit_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The test-side file source and sink: reading to the end, read errors and refused writes.
 #include "core/byte_streams.h"
 
 #include <gtest/gtest.h>

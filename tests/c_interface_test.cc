@@ -1,3 +1,4 @@
+// The C interface: its statuses, its null checks, frame-by-frame decoding and tonvert_convert.
 #include "interface/tonvert.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// decode_mym: each code's rules, block edges, how far it reads, and its failures on any input.
 #include "mym/decode_mym.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The documentation against the code: every line the program prints, and the library's examples.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The streaming decoder: the frames and outcome of decode_mym, and reads only as far as needed.
 #include "mym/mym_stream.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ tune_values stream_frames(mym_stream& stream) {
 // the same failure, after the frames of the blocks before the failing one. Once ended it stays so.
 void expect_like_decode_mym(mym_stream& stream, status decoded, const register_streams& streams) {
     tune_values frames = stream_frames(stream);
-    ASSERT_EQ(stream.result, decoded);
+    ASSERT_EQ(stream.decoder.result, decoded);
     std::size_t given = frames[0].size();
     if (decoded == status::ok) {
         ASSERT_EQ(given, streams.frame_count);
@@ -43,7 +44,7 @@ void expect_like_decode_mym(mym_stream& stream, status decoded, const register_s
     }
     std::uint8_t registers[register_count] = {};
     EXPECT_FALSE(next_mym_frame(stream, registers));
-    EXPECT_EQ(stream.result, decoded);
+    EXPECT_EQ(stream.decoder.result, decoded);
 }
 
 TEST(mym_stream, gives_the_frames_and_outcome_of_decode_mym_on_any_input) {
@@ -97,7 +98,7 @@ TEST(mym_stream, without_a_whole_header_opening_fails_for_good) {
             std::uint8_t registers[register_count] = {1, 2, 3};
             EXPECT_FALSE(next_mym_frame(stream, registers));
             EXPECT_FALSE(next_mym_frame(stream, registers));
-            EXPECT_EQ(stream.result, status::source_read_failed);
+            EXPECT_EQ(stream.decoder.result, status::source_read_failed);
             EXPECT_EQ(registers[0], 1) << "a failed stream wrote a frame";
         }
     }
@@ -123,14 +124,14 @@ TEST(mym_stream, reads_only_as_far_as_the_frames_asked_for) {
     ASSERT_EQ(open_mym_stream(stream, read_until_failure(source)), status::ok);
     tune_values frames = stream_frames(stream);
     EXPECT_EQ(frames[0], std::vector<std::uint8_t>(128, 0x40));
-    EXPECT_EQ(stream.result, status::source_read_failed);
+    EXPECT_EQ(stream.decoder.result, status::source_read_failed);
 
     const std::vector<std::uint8_t> no_frames = {0, 0, 0x12, 0x34};
     memory_bytes bytes{no_frames.data(), no_frames.size()};
     ASSERT_EQ(open_mym_stream(stream, memory_source(bytes)), status::ok);
     std::uint8_t registers[register_count];
     EXPECT_FALSE(next_mym_frame(stream, registers));
-    EXPECT_EQ(stream.result, status::ok);
+    EXPECT_EQ(stream.decoder.result, status::ok);
     EXPECT_EQ(bytes.size, 2u);
 }
 

@@ -1,3 +1,4 @@
+// The register streams: moving them, and an allocation too large for a size.
 #include "core/register_streams.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The clock rescaler: each period scaled, truncated and limited, and runs as frame by frame.
 #include "rescale/rescale_frame.h"
 
 #include <gtest/gtest.h>

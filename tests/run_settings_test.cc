@@ -1,3 +1,4 @@
+// Reading the command line: how many arguments, the clocks as atof reads them, the fixed lines.
 #include "run_settings.h"
 
 #include <gtest/gtest.h>

@@ -58,7 +58,7 @@ std::vector<std::uint8_t> convert_streaming(const std::vector<std::uint8_t>& fil
         psg.insert(psg.end(), record, record + put_psg_record(registers, record));
     }
     if (mym_frame_count(stream) > 0) psg.push_back(psg_frame_marker);
-    return stream.result == status::ok ? psg : std::vector<std::uint8_t>{};
+    return stream.decoder.result == status::ok ? psg : std::vector<std::uint8_t>{};
 }
 
 // The same conversion through the C interface, which keeps its decoder and its buffer on its stack.

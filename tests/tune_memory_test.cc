@@ -1,3 +1,4 @@
+// The register streams' memory: mapped at once, and asking for huge pages when large enough.
 #include "platform/tune_memory.h"
 
 #include <gtest/gtest.h>

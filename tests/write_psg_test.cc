@@ -1,3 +1,4 @@
+// The PSG writer: the file's bytes, the frame adjustments, the sink's pieces and refused bytes.
 #include "psg/write_psg.h"
 
 #include <gtest/gtest.h>

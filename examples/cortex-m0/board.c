@@ -1,3 +1,4 @@
+/* The micro:bit's side of board.h: TIMER0 for the time, semihosting to print and to end. */
 #include "board.h"
 
 /* The nRF51's TIMER0 and the few of its registers used here, as words from its base address. */

@@ -1,3 +1,4 @@
+// Byte sources over memory, and reading a source until a count of bytes is in.
 #include "core/byte_streams.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The byte sources and sinks that the decoder reads from and the writer writes to.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// How a writer lets its caller change each frame's values on their way out (the clocks' rescale).
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Allocating, moving and releasing a tune's register streams.
 #include "core/register_streams.h"
 
 #include <cstdint>

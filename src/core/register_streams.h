@@ -1,3 +1,4 @@
+// The decoded tune, one array of values per register, and the one allocation that holds them.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,6 @@ namespace tonvert {
 
 // Tunes are decoded in whole blocks of this many frames.
 inline constexpr std::size_t block_length = 128;
-
-// The largest frame count a tune can have: the count is stored in 16 bits.
-inline constexpr std::size_t max_frame_count = 0xFFFF;
 
 // The whole tune, one array per register: values[r][f] is register r in frame f. Each array has
 // frame_count + block_length entries so that the last block, which is always decoded in full, fits

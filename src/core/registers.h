@@ -1,3 +1,4 @@
+// The sound chip's 14 registers: their numbers, how many bits each holds, and the unwritten shape.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The outcomes of the library's operations that can fail.
 #pragma once
 
 namespace tonvert {

@@ -40,14 +40,14 @@ tonvert_status convert_stream(tonvert_read_function read, void* read_context,
     if (put != status::ok) {
         return c_status_of(put);
     }
-    if (stream.result == status::ok) {
+    if (stream.decoder.result == status::ok) {
         return c_status_of(finish_psg(writer));
     }
     // The blocks before the failing one go out, as promised.
     if (writer.frames_put > 0 && flush_psg(writer) != status::ok) {
         return TONVERT_WRITE_FAILED;
     }
-    return c_status_of(stream.result);
+    return c_status_of(stream.decoder.result);
 }
 
 }  // namespace

@@ -72,11 +72,12 @@ tonvert_status tonvert_mym_next_frame(tonvert_mym_decoder* decoder,
     if (next_mym_frame(stream, registers)) {
         return TONVERT_OK;
     }
-    return stream.result == tonvert::status::ok ? TONVERT_END : c_status_of(stream.result);
+    return stream.decoder.result == tonvert::status::ok ? TONVERT_END
+                                                        : c_status_of(stream.decoder.result);
 }
 
 bool tonvert_mym_truncated(const tonvert_mym_decoder* decoder) {
-    return decoder != nullptr && read_past_end(stream_of(decoder).reader);
+    return decoder != nullptr && mym_truncated(stream_of(decoder));
 }
 
 }  // extern "C"

@@ -1,10 +1,9 @@
+// The C++ interface: everything a program needs to convert tunes, in one header.
 #pragma once
 
-// Everything a program needs to convert tunes: the register streams and the byte sources and sinks
-// they are read from and written to, the MYM decoder, the PSG writer and the clock rescaler; and
-// the one table of what each of the library's statuses is to the C interface and to a person. A
-// player that decodes frame by frame uses the C interface (tonvert.h), whose decoder state has one
-// layout in every build.
+// The register streams and the byte sources and sinks they are read from and written to, the MYM
+// decoders (the whole tune, or frame by frame), the PSG writer and the clock rescaler; and the one
+// table of what each of the library's statuses is to the C interface and to a person.
 #include <cstddef>
 
 #include "core/byte_streams.h"
@@ -12,6 +11,7 @@
 #include "core/registers.h"
 #include "core/status.h"
 #include "mym/decode_mym.h"
+#include "mym/mym_stream.h"
 #include "psg/write_psg.h"
 #include "rescale/rescale_frame.h"
 #include "tonvert.h"

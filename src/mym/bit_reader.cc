@@ -10,8 +10,12 @@ namespace {
 void read_bytes_at(bit_reader& reader, const std::uint8_t* data, std::size_t size) {
     reader.start = data;
     reader.end = data + size;
-    reader.cursor.next = data;
-    reader.cursor.load_end = size >= word_bytes - 1 ? reader.end - (word_bytes - 1) : data;
+    reader.next = data;
+    reader.load_end = size >= word_bytes - 1 ? reader.end - (word_bytes - 1) : data;
+}
+
+std::size_t within_span(std::size_t size) {
+    return size < largest_bit_reader_span ? size : largest_bit_reader_span;
 }
 
 }  // namespace
@@ -20,15 +24,15 @@ void start_bit_reader(bit_reader& reader, byte_source source, std::uint8_t* buff
                       std::size_t buffer_size) {
     reader.source = source;
     reader.buffer = buffer;
-    reader.buffer_size = buffer_size;
+    reader.buffer_size = within_span(buffer_size);
     reader.ended = false;
     reader.failed = false;
     reader.bytes_before_start = 0;
     reader.source_bytes = 0;
     read_bytes_at(reader, buffer, 0);
     // Nothing loaded yet: all the word's bits count as read, and the first top-up fills the buffer.
-    reader.cursor.used = word_bits;
-    reader.cursor.bits = 0;
+    reader.used = word_bits;
+    loaded_bits(reader) = 0;
 }
 
 void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t size,
@@ -36,10 +40,10 @@ void start_bit_reader(bit_reader& reader, const std::uint8_t* data, std::size_t 
     // No source: the bytes in memory are all there are.
     start_bit_reader(reader, {nullptr, nullptr}, buffer, buffer_size);
     reader.ended = true;
-    reader.source_bytes = size;
-    read_bytes_at(reader, data, size);
-    reader.cursor.used = 0;
-    top_up_bits(reader, reader.cursor);
+    reader.source_bytes = static_cast<std::uint32_t>(within_span(size));
+    read_bytes_at(reader, data, reader.source_bytes);
+    reader.used = 0;
+    top_up_bits(reader, reader);
 }
 
 namespace {
@@ -49,13 +53,13 @@ namespace {
 // ended and less than a word is there, the load is short: the bytes after them read as 0xFF but
 // are not the stream's, and stream_bits_unread counts only the stream's.
 void load_buffer(bit_reader& reader, bool read_more) {
-    bit_cursor& cursor = reader.cursor;
+    bit_cursor cursor = cursor_of(reader);
     // The byte that holds the next unread bit; before the first load it is the end.
     std::size_t read_bytes = cursor.used / 8;
     auto left = static_cast<std::size_t>(reader.end - cursor.next);
     const std::uint8_t* unread = cursor.next + (read_bytes < left ? read_bytes : left);
     auto kept = static_cast<std::size_t>(reader.end - unread);
-    reader.bytes_before_start += static_cast<std::size_t>(unread - reader.start);
+    reader.bytes_before_start += static_cast<std::uint32_t>(unread - reader.start);
     // Less than a word, unless more are asked for, which may lie in the caller's memory or in
     // the buffer already; there may be none, and no memory at all behind `unread`.
     if (kept > 0) {
@@ -71,7 +75,7 @@ void load_buffer(bit_reader& reader, bool read_more) {
         } else {
             reader.failed = got < 0;
             reader.ended = true;
-            reader.source_bytes = reader.bytes_before_start + kept;
+            reader.source_bytes = reader.bytes_before_start + static_cast<std::uint32_t>(kept);
         }
     }
     if (reader.ended) {
@@ -81,8 +85,11 @@ void load_buffer(bit_reader& reader, bool read_more) {
         std::memset(reader.buffer + kept, 0xFF, word_bytes - kept);  // loaded, not counted as read
     }
     read_bytes_at(reader, reader.buffer, kept);
+    cursor.next = reader.next;
+    cursor.load_end = reader.load_end;
     cursor.used %= 8;
     cursor.bits = load_big_endian(reader.buffer) << cursor.used;
+    keep_cursor(reader, cursor);
 }
 
 }  // namespace
@@ -103,11 +110,10 @@ bool read_past_source(const bit_reader& reader) {
     if (!reader.ended) {
         return false;
     }
-    const bit_cursor& cursor = reader.cursor;
     std::uint64_t bits_read =
-        (reader.bytes_before_start + static_cast<std::size_t>(cursor.next - reader.start)) * 8 +
-        cursor.used;
-    return bits_read > reader.source_bytes * 8;
+        (reader.bytes_before_start + static_cast<std::uint64_t>(reader.next - reader.start)) * 8 +
+        reader.used;
+    return bits_read > static_cast<std::uint64_t>(reader.source_bytes) * 8;
 }
 
 }  // namespace

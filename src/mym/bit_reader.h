@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "../core/byte_streams.h"
+#include "bit_reader_state.h"
 
 // The bits that the reader loads at once: 64 where the machine has 64-bit registers, WebAssembly's
 // among them, and 32 on a smaller one, where a 64-bit shift takes several instructions or a call.
@@ -26,39 +27,46 @@ using bit_word = std::conditional_t<TONVERT_BIT_WORD_BITS == 64, std::uint64_t, 
 inline constexpr unsigned word_bits = sizeof(bit_word) * 8;
 inline constexpr std::size_t word_bytes = sizeof(bit_word);
 
-// The reading position: the next word_bits bits of the stream as they were loaded at the last
-// top-up, shifted left by the bits read since. The decoder keeps a copy of it in locals while it
-// decodes a section, so that the compiler can hold it in registers.
+// The reading position, as the decoder works on it in locals, so that the compiler can hold it in
+// registers: the next word_bits bits of the stream as they were loaded at the last top-up, shifted
+// left by the bits read since. The reader keeps it between uses (see cursor_of and keep_cursor).
 struct bit_cursor {
-    bit_word bits = 0;
-    unsigned used = word_bits;  // how many of the loaded bits are read: the first word_bits - used
-                                // of `bits` are the next ones of the stream, the rest are not
-    const std::uint8_t* next = nullptr;  // where among the bytes read the bits were loaded from
+    bit_word bits;
+    unsigned used;  // how many of the loaded bits are read: the first word_bits - used of `bits`
+                    // are the next ones of the stream, the rest are not
+    const std::uint8_t* next;  // where among the bytes read the bits were loaded from
     // A word can be loaded from anywhere before this: it is word_bytes - 1 bytes short of the end
     // of the bytes being read, or their start while there are fewer.
-    const std::uint8_t* load_end = nullptr;
+    const std::uint8_t* load_end;
 };
 
-// Reads a stream of bits, most significant bit of each byte first, with no alignment anywhere.
-// The bytes are read where they are: in the caller's memory when the whole stream is there, or else
-// in a buffer that the reader is given, which it fills from the source as it runs out; they are
-// loaded into the cursor a word at a time. Once the source has ended, or failed, every further byte
-// reads as 0xFF: a stream cut short decodes as if its end were all 1 bits.
-struct bit_reader {
-    byte_source source;
-    bit_cursor cursor;
-    const std::uint8_t* start = nullptr;  // the first of the bytes being read
-    const std::uint8_t* end = nullptr;    // the end of them
-    std::uint8_t* buffer = nullptr;
-    std::size_t buffer_size = 0;
-    bool ended = false;   // the source has no more bytes; the buffer is filled up with 0xFF
-    bool failed = false;  // the source reported a read error
-    std::uint64_t bytes_before_start = 0;  // how many stream bytes came before `start`
-    std::uint64_t source_bytes = 0;        // once ended, how many bytes the source gave
-};
+// The loaded bits of a copy of the cursor.
+[[gnu::always_inline]] inline bit_word& loaded_bits(bit_cursor& cursor) {
+    return cursor.bits;
+}
 
-// The smallest buffer a reader can be given: room for a word's bytes and more.
-inline constexpr std::size_t min_bit_reader_buffer = 16;
+// The loaded bits of the reader's own cursor: the member of its record for the word of this build.
+template <class reader_type>
+[[gnu::always_inline]] inline auto& loaded_bits(reader_type& reader) {
+#if TONVERT_BIT_WORD_BITS == 64
+    return reader.bits_64;
+#else
+    return reader.bits_32;
+#endif
+}
+
+// The reader's position, to work on.
+[[gnu::always_inline]] inline bit_cursor cursor_of(const bit_reader& reader) {
+    return {loaded_bits(reader), reader.used, reader.next, reader.load_end};
+}
+
+// Keeps `cursor` as the reader's position.
+[[gnu::always_inline]] inline void keep_cursor(bit_reader& reader, const bit_cursor& cursor) {
+    loaded_bits(reader) = cursor.bits;
+    reader.used = cursor.used;
+    reader.next = cursor.next;
+    reader.load_end = cursor.load_end;
+}
 
 // Starts reading `source` from its next byte through the buffer of `buffer_size` bytes, at least
 // min_bit_reader_buffer, at `buffer`, which must stay while the reader is used. Every refill of the
@@ -95,7 +103,7 @@ bool read_past_end(const bit_reader& reader);
     // WebAssembly has no byte-swap instruction, and clang makes one of 22 operations, a shift and
     // a mask for each byte. These swap in 11: the bytes of each pair, the pairs of each half, then
     // the halves. The asm, which emits nothing, keeps clang from seeing a byte swap in them and
-    // making its own: the decoder takes a seventh less time so.
+    // making its own, which would be the slower one.
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);  // little-endian, as WebAssembly's memory is
     word = (word >> 8 & 0x00FF00FF00FF00FF) | (word & 0x00FF00FF00FF00FF) << 8;
@@ -116,10 +124,19 @@ bool read_past_end(const bit_reader& reader);
 // first byte that were read already.
 inline constexpr unsigned bits_after_top_up = word_bits - 7;
 
+// The functions below work on the cursor that they are given: a copy of the reader's, which the
+// caller keeps in locals, or the reader itself, where a caller reads once and needs no copy that
+// would take registers from the code around it.
+template <class cursor_type>
+constexpr bool is_readers_own() {
+    return std::is_same_v<cursor_type, bit_reader>;
+}
+
 // How many of the cursor's unread bits are the stream's own: all of them but after a short load,
 // which the reader makes from the last bytes the source has given so far. A source that has ended
 // reads on as 1 bits, so a load is never short after that.
-inline unsigned stream_bits_unread(const bit_reader& reader, const bit_cursor& cursor) {
+template <class cursor_type>
+inline unsigned stream_bits_unread(const bit_reader& reader, const cursor_type& cursor) {
     auto loaded = static_cast<std::size_t>(reader.end - cursor.next);
     return static_cast<unsigned>(loaded < word_bytes ? loaded * 8 : word_bits) - cursor.used;
 }
@@ -128,17 +145,22 @@ inline unsigned stream_bits_unread(const bit_reader& reader, const bit_cursor& c
 // Returns true when that makes at least bits_after_top_up of the stream's bits unread; false after
 // a short load, which only a refill makes, and which holds fewer. Inlined, so that a caller's
 // cursor can stay in registers.
-[[gnu::always_inline]] inline bool top_up_bits(bit_reader& reader, bit_cursor& cursor) {
+template <class cursor_type>
+[[gnu::always_inline]] inline bool top_up_bits(bit_reader& reader, cursor_type& cursor) {
     const std::uint8_t* next = cursor.next + cursor.used / 8;
     if (next < cursor.load_end) {
         cursor.next = next;
         cursor.used %= 8;
-        cursor.bits = load_big_endian(next) << cursor.used;
+        loaded_bits(cursor) = load_big_endian(next) << cursor.used;
         return true;
     }
-    reader.cursor = cursor;
-    refill_bit_reader(reader);
-    cursor = reader.cursor;
+    if constexpr (is_readers_own<cursor_type>()) {
+        refill_bit_reader(reader);
+    } else {
+        keep_cursor(reader, cursor);
+        refill_bit_reader(reader);
+        cursor = cursor_of(reader);
+    }
     return reader.end - cursor.next >= std::ptrdiff_t{word_bytes};
 }
 
@@ -146,26 +168,34 @@ inline unsigned stream_bits_unread(const bit_reader& reader, const bit_cursor& c
 inline constexpr unsigned longest_read = bits_after_top_up < 32 ? bits_after_top_up : 32;
 
 // Reads `count` bits, at most longest_read, as an unsigned value whose first bit read is the most
-// significant. Reading 0 bits gives 0 and consumes nothing.
-inline unsigned read_bits(bit_reader& reader, unsigned count) {
+// significant, the reader's cursor being `cursor`. Reading 0 bits gives 0 and consumes nothing.
+template <class cursor_type>
+inline unsigned read_bits(bit_reader& reader, cursor_type& cursor, unsigned count) {
     if (count == 0) {
         return 0;
     }
-    bit_cursor& cursor = reader.cursor;
     if (word_bits - cursor.used < count) {
         top_up_bits(reader, cursor);
     }
     while (stream_bits_unread(reader, cursor) < count) {
-        read_more_bits(reader);
+        if constexpr (is_readers_own<cursor_type>()) {
+            read_more_bits(reader);
+        } else {
+            keep_cursor(reader, cursor);
+            read_more_bits(reader);
+            cursor = cursor_of(reader);
+        }
     }
-    auto value = static_cast<unsigned>(cursor.bits >> (word_bits - count));
-    cursor.bits <<= count;
+    bit_word& bits = loaded_bits(cursor);
+    auto value = static_cast<unsigned>(bits >> (word_bits - count));
+    bits <<= count;
     cursor.used += count;
     return value;
 }
 
-inline unsigned read_bit(bit_reader& reader) {
-    return read_bits(reader, 1);
+// read_bits at the reader's own cursor.
+inline unsigned read_bits(bit_reader& reader, unsigned count) {
+    return read_bits(reader, reader, count);
 }
 
 }  // namespace tonvert

@@ -11,10 +11,11 @@
 #include <cstring>
 #include <utility>
 
+#include "core/byte_streams.h"
 #include "core/registers.h"
 #include "core/status.h"
 #include "mym/bit_reader.h"
-#include "mym/mym_stream.h"
+#include "mym/block_decoder.h"
 
 namespace tonvert {
 
@@ -54,8 +55,8 @@ constexpr bit_word new_value_run_code_bits(unsigned width) {
 // second a new value from a copy, and only the bits of the code found are waited for. The reader's
 // cursor rather than the decoder's copy, which thus stays in registers.
 [[gnu::noinline]] inline void read_whole_code(bit_reader& reader, unsigned width) {
-    const bit_cursor& cursor = reader.cursor;
     for (;;) {
+        bit_cursor cursor = cursor_of(reader);
         unsigned unread = stream_bits_unread(reader, cursor);
         unsigned needed = 1;
         if (unread >= 1 && cursor.bits >= copy_code) {
@@ -137,8 +138,8 @@ struct section_state {
 // Where the code is optimised for speed, each register's width has a section decoder of its own,
 // the functions below taking the width as their template's `width`, so that the shifts and masks of
 // a new value are constants. Optimised for size, as for a microcontroller, one decoder serves every
-// width, its `width` being 0 and the section's width a number: in a third of the code. (The
-// sanitize preset builds so, to test it.)
+// width, its `width` being 0 and the section's width a number, in far less code. (The sanitize
+// preset builds so, to test it.)
 #if defined(__OPTIMIZE_SIZE__)
 inline constexpr bool one_decoder_for_all_widths = true;
 #else
@@ -254,9 +255,9 @@ template <unsigned width, std::size_t stride>
                                                               bit_cursor& cursor,
                                                               section_state& section) {
     do {
-        reader.cursor = cursor;
+        keep_cursor(reader, cursor);
         read_whole_code(reader, width_of<width>(section));
-        cursor = reader.cursor;
+        cursor = cursor_of(reader);
         decode_code<width, stride>(cursor, section);
     } while (section.in_tune && section.j < block_length &&
              reader.end - cursor.next < std::ptrdiff_t{word_bytes});
@@ -268,7 +269,7 @@ template <unsigned width, std::size_t stride>
 template <unsigned width, std::size_t stride>
 bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
                     std::uint8_t& last_value, unsigned register_width) {
-    if (read_bit(reader) == 0) {
+    if (read_bits(reader, 1) == 0) {
         if constexpr (stride == 1) {
             std::memset(column, last_value, block_length);
         } else {
@@ -279,7 +280,7 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
         }
         return true;
     }
-    bit_cursor cursor = reader.cursor;
+    bit_cursor cursor = cursor_of(reader);
     section_state section{column, first_block, register_width, last_value};
     // A top-up that comes short leaves code after code to be read as it comes, until the cursor is
     // loaded in full again or the section ends, in the tune or out of it.
@@ -290,7 +291,7 @@ bool decode_section(bit_reader& reader, std::uint8_t* column, bool first_block,
             break;
         }
     }
-    reader.cursor = cursor;
+    keep_cursor(reader, cursor);
     last_value = section.last;
     return section.in_tune;
 }
@@ -304,33 +305,79 @@ constexpr std::array<section_decoder, register_count> decoders_for(
     return {&decode_section<(one_decoder_for_all_widths ? 0 : register_widths[r]), stride>...};
 }
 
-// Decodes the stream's next block into `columns`, register r's frames from columns[r] on, laid
-// out as copy_frames says. Returns as decode_mym_block does.
+// Sets `decoder` at the start of a tune whose header came `opened`: status::ok, or the failure
+// that every later block gives.
+inline void start_block_decoder(block_decoder& decoder, status opened) {
+    decoder.result = opened;
+    decoder.blocks_decoded = 0;
+    std::memset(decoder.last_value, 0, sizeof decoder.last_value);
+}
+
+// The frame count in the 2 header bytes at `header`, low byte first.
+inline std::uint16_t frame_count_of(const std::uint8_t* header) {
+    return static_cast<std::uint16_t>(header[0] | header[1] << 8);
+}
+
+// Reads the 2-byte header of the tune that `source` gives from its next byte, puts its frame count
+// in `frame_count` and starts `decoder` on the bits after it, read through the buffer of
+// `buffer_size` bytes at `buffer`, as start_bit_reader says. Returns status::ok, or, the source
+// giving fewer than 2 bytes or failing first, status::source_read_failed, frame_count being 0.
+inline status open_block_decoder(block_decoder& decoder, byte_source source, std::uint8_t* buffer,
+                                 std::size_t buffer_size, std::uint16_t& frame_count) {
+    std::uint8_t header[2];
+    bool whole = read_fully(source, header, sizeof header) == std::ptrdiff_t{sizeof header};
+    frame_count = whole ? frame_count_of(header) : 0;
+    start_block_decoder(decoder, whole ? status::ok : status::source_read_failed);
+    if (whole) {
+        start_bit_reader(decoder.reader, source, buffer, buffer_size);
+    }
+    return decoder.result;
+}
+
+// open_block_decoder for the tune in the `size` bytes at `data`, read in place, as
+// start_bit_reader says; data may be null when size is 0.
+inline status open_block_decoder(block_decoder& decoder, const std::uint8_t* data, std::size_t size,
+                                 std::uint8_t* buffer, std::size_t buffer_size,
+                                 std::uint16_t& frame_count) {
+    bool whole = size >= 2;
+    frame_count = whole ? frame_count_of(data) : 0;
+    start_block_decoder(decoder, whole ? status::ok : status::source_read_failed);
+    if (whole) {
+        start_bit_reader(decoder.reader, data + 2, size - 2, buffer, buffer_size);
+    }
+    return decoder.result;
+}
+
+// Decodes the tune's next block into `columns`, register r's frames from columns[r] on, laid out
+// as copy_frames says. Returns status::ok, or the failure, which the decoder keeps in its result
+// and returns from then on: status::source_read_failed when a bit read stood in for a byte the
+// source failed to give, status::source_corrupt when a copy reaches back before the tune's first
+// frame.
 template <std::size_t stride>
-[[gnu::always_inline]] inline status decode_block(mym_stream& stream,
+[[gnu::always_inline]] inline status decode_block(block_decoder& decoder,
                                                   std::uint8_t* const* columns) {
-    if (stream.result != status::ok) {
-        return stream.result;
+    if (decoder.result != status::ok) {
+        return decoder.result;
     }
     // decode_section for each register, R0 first.
     // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a constant, as constexpr makes it
     static constexpr std::array<section_decoder, register_count> section_decoders =
         decoders_for<stride>(std::make_index_sequence<register_count>{});
-    bool first_block = stream.blocks_decoded == 0;
+    bool first_block = decoder.blocks_decoded == 0;
     for (unsigned r = 0; r < register_count; ++r) {
-        if (!section_decoders[r](stream.reader, columns[r], first_block, stream.last_value[r],
+        if (!section_decoders[r](decoder.reader, columns[r], first_block, decoder.last_value[r],
                                  register_widths[r])) {
             // A copy whose fields the source failed to give is a read error, not corruption.
-            stream.result = read_past_failure(stream.reader) ? status::source_read_failed
-                                                             : status::source_corrupt;
-            return stream.result;
+            decoder.result = read_past_failure(decoder.reader) ? status::source_read_failed
+                                                               : status::source_corrupt;
+            return decoder.result;
         }
     }
-    ++stream.blocks_decoded;
-    if (read_past_failure(stream.reader)) {
-        stream.result = status::source_read_failed;
+    ++decoder.blocks_decoded;
+    if (read_past_failure(decoder.reader)) {
+        decoder.result = status::source_read_failed;
     }
-    return stream.result;
+    return decoder.result;
 }
 
 }  // namespace tonvert

@@ -1,25 +1,26 @@
 #include "mym/decode_mym.h"
 
+#include "mym/block_decoder.h"
 #include "mym/block_decoder_internal.h"
-#include "mym/mym_stream.h"
 
 namespace tonvert {
 
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate) {
     // Through a buffer eight times the stream's own, the source is called an eighth as often,
-    // which matters for the largest tunes; with the stream, the stack stays well under 4 KiB.
+    // which matters for the largest tunes.
     std::uint8_t buffer[1024];
     return decode_mym(source, streams, allocate, buffer, sizeof buffer);
 }
 
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate,
                   std::uint8_t* buffer, std::size_t buffer_size) {
-    mym_stream stream;
-    if (status opened = open_mym_stream(stream, source, buffer, buffer_size);
+    block_decoder decoder;
+    std::uint16_t frame_count = 0;
+    if (status opened = open_block_decoder(decoder, source, buffer, buffer_size, frame_count);
         opened != status::ok) {
         return opened;
     }
-    if (status result = allocate_register_streams(streams, mym_frame_count(stream), allocate);
+    if (status result = allocate_register_streams(streams, frame_count, allocate);
         result != status::ok) {
         return result;
     }
@@ -31,7 +32,7 @@ status decode_mym(byte_source source, register_streams& streams, allocate_functi
         for (unsigned r = 0; r < register_count; ++r) {
             columns[r] = streams.values[r] + block_start;
         }
-        if (status result = decode_block<1>(stream, columns); result != status::ok) {
+        if (status result = decode_block<1>(decoder, columns); result != status::ok) {
             return result;
         }
     }

@@ -21,7 +21,7 @@ namespace tonvert {
 //   1 0 offset(7) more(7)  copy more + 1 frames from 128 - offset frames back
 // A copy reads what it has just written where the distance is shorter than the run, and may run on
 // past its block into the next block's room; the next section rewrites those frames. The block
-// decoder is mym_stream's, each block decoded straight into the arrays.
+// decoder is the one mym_stream uses too, each block decoded straight into the arrays.
 //
 // Whatever the input, the decoder reads and writes only inside `streams` and ends with one of:
 //   status::ok                  the tune is in `streams` (a source ending early reads as 1 bits)
@@ -29,7 +29,7 @@ namespace tonvert {
 //   status::source_corrupt      a copy reaches back before the tune's first frame
 //   status::out_of_memory       an array could not be allocated; nothing was decoded
 // The source is left open. The heap holds only the streams' 14 arrays of frame_count + 128 bytes;
-// the stack takes under 3.5 KiB, and the source's read what it takes.
+// the stack takes under 2 KiB, and the source's read what it takes.
 status decode_mym(byte_source source, register_streams& streams,
                   allocate_function allocate = std::malloc);
 
@@ -37,7 +37,7 @@ status decode_mym(byte_source source, register_streams& streams,
 // min_bit_reader_buffer, at `buffer`, rather than through 1 KiB of its own on the stack: a larger
 // buffer makes fewer reads of the source, each of which asks for all of the buffer but the up to 7
 // bytes kept from the last load. The buffer is only used while the call runs. The stack takes
-// under 2.5 KiB.
+// under 1 KiB.
 status decode_mym(byte_source source, register_streams& streams, allocate_function allocate,
                   std::uint8_t* buffer, std::size_t buffer_size);
 

@@ -8,7 +8,8 @@
 #include "../core/register_streams.h"
 #include "../core/registers.h"
 #include "../core/status.h"
-#include "bit_reader.h"
+#include "bit_reader_state.h"
+#include "block_decoder.h"
 
 namespace tonvert {
 
@@ -26,13 +27,11 @@ struct mym_stream {
     // The block decoded last by decode_mym_block: its frame j's 14 values, R0's first, are at
     // block[14 * j] on.
     std::uint8_t block[block_length * register_count];
-    // Each register's value most recently placed by a new value or a copy; 0 at the start.
-    std::uint8_t last_value[register_count];
+    // The reader, the registers' last values and the outcome: decoder.result is status::ok, or
+    // the failure that ended the stream, opening included.
+    block_decoder decoder;
     std::uint16_t frame_count;
-    std::uint16_t blocks_decoded;
     std::uint16_t next_frame;  // how many frames next_mym_frame has given
-    status result;             // status::ok, or the failure that ended the stream, opening included
-    bit_reader reader;
     // Where the reader keeps what it reads from a source, unless it was given a buffer of the
     // caller's; it points here, so a stream must not be copied once it is open.
     std::uint8_t buffer[128];
@@ -59,19 +58,24 @@ status open_mym_stream(mym_stream& stream, const std::uint8_t* data, std::size_t
 // The frame count from the header of an opened stream; 0 when opening failed.
 std::size_t mym_frame_count(const mym_stream& stream);
 
+// Whether the stream has used a bit beyond the end of its source, which reads as a 1 bit: the tune
+// is cut short. Only the bits that decoding used count, not bytes read ahead into the buffer, and
+// the answer covers the blocks decoded so far; false once the source failed.
+bool mym_truncated(const mym_stream& stream);
+
 // next_mym_frame at a block's start or the tune's end, or after a failure, which leaves the stream
 // at a block's start for good: its part out of line, not to be called otherwise.
 bool next_mym_frame_of_new_block(mym_stream& stream, std::uint8_t* registers);
 
 // Puts the next frame's 14 register values, R0's first, at `registers` and returns true. Returns
-// false, changing nothing, once there is no next frame: after the last frame, stream.result being
-// status::ok, or when the stream failed, stream.result being the failure (as for decode_mym:
-// status::source_read_failed or status::source_corrupt). Decodes a block every 128 frames, and
-// gives no frame of a block until it is decoded whole, so a failure comes before any frame of its
-// block. Reads and writes only inside the stream, `registers` and the bytes it reads, whatever
-// they hold. Costs no heap and under 300 bytes of stack, and the source's read what it takes.
-// Inline, so that the frames between a block's first and the tune's end take no more than a test
-// and a copy, and no call.
+// false, changing nothing, once there is no next frame: after the last frame, stream.decoder.result
+// being status::ok, or when the stream failed, stream.decoder.result being the failure (as for
+// decode_mym: status::source_read_failed or status::source_corrupt). Decodes a block every 128
+// frames, and gives no frame of a block until it is decoded whole, so a failure comes before any
+// frame of its block. Reads and writes only inside the stream, `registers` and the bytes it reads,
+// whatever they hold. Costs no heap and under 300 bytes of stack, and the source's read what it
+// takes. Inline, so that the frames between a block's first and the tune's end take no more than a
+// test and a copy, and no call.
 inline bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
     if (stream.next_frame % block_length == 0 || stream.next_frame == stream.frame_count) {
         return next_mym_frame_of_new_block(stream, registers);
@@ -83,9 +87,9 @@ inline bool next_mym_frame(mym_stream& stream, std::uint8_t* registers) {
 }
 
 // Decodes the tune's next block into stream.block: the first after opening, then each one after.
-// Returns status::ok, or the failure, which it also keeps in stream.result and returns from then
-// on. next_mym_frame calls it when it needs a block; whoever takes the tune a block at a time calls
-// it instead of next_mym_frame, once for each of the ceil(frame_count / 128) blocks. Costs as
+// Returns status::ok, or the failure, which it also keeps in stream.decoder.result and returns from
+// then on. next_mym_frame calls it when it needs a block; whoever takes the tune a block at a time
+// calls it instead of next_mym_frame, once for each of the ceil(frame_count / 128) blocks. Costs as
 // next_mym_frame does.
 status decode_mym_block(mym_stream& stream);
 

@@ -1,3 +1,4 @@
+// The file layer that every system shares: the buffering, and opening and closing the destination.
 #include "platform/file_io.h"
 
 #include <cstring>

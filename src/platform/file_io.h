@@ -1,7 +1,7 @@
+// The program's two files and its standard output, as the operating system offers them.
 #pragma once
 
-// The program's two files and its standard output, as the operating system offers them: the
-// source read as its bytes arrive, and the destination replaced whole or not at all. One
+// The source is read as its bytes arrive, and the destination replaced whole or not at all. One
 // implementation for POSIX systems (file_io_posix.cc) and one for Windows (file_io_windows.cc)
 // stand behind these declarations, with the buffering that both share in file_io.cc.
 //

@@ -1,3 +1,4 @@
+// POSIX file calls: reads, writes, interrupts, and the temporary file that replaces a destination.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

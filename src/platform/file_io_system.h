@@ -1,7 +1,7 @@
+// What file_io.cc asks of each system's file calls (file_io_posix.cc, file_io_windows.cc).
 #pragma once
 
-// What file_io.cc, which buffers the files and opens and closes the destination, asks of each
-// system's file calls (file_io_posix.cc, file_io_windows.cc).
+// file_io.cc buffers the files and opens and closes the destination through these.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Windows file calls: reads, writes, Ctrl-C, and the temporary file that replaces a destination.
 #define _CRT_RAND_S  // for rand_s, the C runtime's unpredictable numbers
 #include <fcntl.h>
 #include <io.h>

@@ -1,7 +1,7 @@
+// The character of a path as the system's own file calls take it.
 #pragma once
 
-// The character of a path as the system's own file calls take it, for the code that reads paths
-// from the command line and for the file layer that opens them.
+// Both the code that reads paths from the command line and the file layer that opens them use it.
 
 #include <cstddef>
 

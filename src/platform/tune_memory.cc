@@ -1,3 +1,4 @@
+// Memory for the register streams with its pages mapped up front, and huge pages where they pay.
 #include "platform/tune_memory.h"
 
 #include <cstdint>

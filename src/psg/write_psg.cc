@@ -1,3 +1,4 @@
+// The PSG writer: records put 16 frames at a time in vector registers where the compiler can.
 #include "psg/write_psg.h"
 
 #include <algorithm>

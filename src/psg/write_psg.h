@@ -1,3 +1,4 @@
+// The PSG writer: a tune's frames as a PSG file, whole or a frame at a time, through a byte sink.
 #pragma once
 
 #include <array>

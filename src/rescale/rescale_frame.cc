@@ -1,3 +1,4 @@
+// The clock rescaler's arithmetic, a frame or a run of frames at a time, with SSE2 on x86.
 #include "rescale/rescale_frame.h"
 
 #include <array>

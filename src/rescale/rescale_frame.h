@@ -1,3 +1,4 @@
+// The clock rescaler: moves a tune's periods from a chip at one clock to a chip at another.
 #pragma once
 
 #include <cstdint>

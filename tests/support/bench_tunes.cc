@@ -1,3 +1,4 @@
+// Makes the benchmark's tunes: random new values in every section, and a tracker-like song.
 #include "bench_tunes.h"
 
 #include <random>

@@ -1,3 +1,4 @@
+// The benchmark's tunes: the heaviest MYM file of a length, and a plausible tracker tune.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace tonvert {
 
 // The heaviest MYM file a tune of `frame_count` frames can have: every section is changed and
 // every frame, the last block's spare ones included, is a new value of random bits. 65535 frames
-// give about 951 KB, the largest input there is.
+// give the largest input there is.
 std::vector<std::uint8_t> worst_case_mym(std::size_t frame_count);
 
 // A plausible tracker tune of `frame_count` frames at 50 frames a second: patterns of 32 rows of 4

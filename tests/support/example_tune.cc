@@ -1,3 +1,4 @@
+// The notes of the bundled example tune: a bass line, an arpeggio, a hi-hat and a kick.
 #include "example_tune.h"
 
 namespace tonvert {

@@ -1,3 +1,4 @@
+// The bundled example tune (examples/tune.mym), as values.
 #pragma once
 
 #include "mym_encoder.h"

@@ -1,3 +1,4 @@
+// The failing source's reads.
 #include "failing_source.h"
 
 #include <algorithm>

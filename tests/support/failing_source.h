@@ -1,3 +1,4 @@
+// A test source that hands out a file's bytes a few at a time, then fails from a chosen byte on.
 #pragma once
 
 #include <cstddef>

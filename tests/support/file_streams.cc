@@ -1,3 +1,4 @@
+// Reading and writing C stdio files through a byte source and sink.
 #include "file_streams.h"
 
 namespace tonvert {

@@ -1,3 +1,4 @@
+// Byte sources and sinks over C stdio files.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The test-side MYM encoder: codes as bits, and whole tunes encoded plainly or with random codes.
 #include "mym_encoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The test-side MYM encoder: MYM files written code by code, and tunes encoded whole or at random.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,9 @@ void put_copy(mym_encoder& encoder, unsigned offset, unsigned more);
 
 // Puts unchanged sections for the registers left in the current block.
 void put_unchanged_to_block_end(mym_encoder& encoder);
+
+// The largest frame count a tune can have: the file stores the count in 16 bits.
+inline constexpr std::size_t max_frame_count = 0xFFFF;
 
 // The whole file: the frame count, low byte first, then the bit stream, its last byte padded with
 // 0 bits.

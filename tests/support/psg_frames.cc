@@ -1,3 +1,4 @@
+// Collecting written bytes in memory, and reading a PSG file back into plain values.
 #include "psg_frames.h"
 
 #include <algorithm>

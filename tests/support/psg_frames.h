@@ -1,3 +1,4 @@
+// A sink into memory, and reading a PSG file that tonvert wrote back into plain values.
 #pragma once
 
 #include <cstdint>

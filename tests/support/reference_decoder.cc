@@ -1,3 +1,4 @@
+// The reference decoder's rules, each code read and applied on its own.
 #include "reference_decoder.h"
 
 #include <algorithm>

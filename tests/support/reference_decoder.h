@@ -1,3 +1,4 @@
+// The tests' own MYM decoder, written for plainness rather than speed, to check decode_mym by.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Starting a program as a child process and waiting for it, on POSIX systems and on Windows.
 #include "run_tonvert.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// Runs the built tonvert program, or another, as a child with limits; and scratch folders.
 #pragma once
 
 #include <cstdint>
