@@ -7,6 +7,8 @@
 include(CMakePackageConfigHelpers)
 
 configure_file(${PROJECT_SOURCE_DIR}/man/tonvert.1.in ${PROJECT_BINARY_DIR}/man/tonvert.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/tonvert-render.1.in ${PROJECT_BINARY_DIR}/man/tonvert-render.1
+               @ONLY)
 install(TARGETS tonvert RUNTIME COMPONENT program)
 if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/man/tonvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

@@ -81,6 +81,23 @@ enum front_end_item : unsigned {
 inline constexpr std::array<std::uint64_t, front_end_item_count> front_end_maxima = {6, 63, 7};
 using front_end_plan = fuzz_plan<front_end_item_count>;
 
+// The PSG reader's target (psg_reader_fuzzer.cc).
+enum psg_reader_item : unsigned {
+    psg_framing,          // 0: the data is the file; 1: a 16-byte header goes before it; 2: the
+                          // signature alone
+    psg_read_length,      // 0: reads are as long as asked; else at most this many bytes
+    psg_read_fails,       // 0: the source fails at byte psg_failing_read_at; else it just ends
+    psg_failing_read_at,  // modulo the file's size + 1
+    psg_reader_item_count,
+};
+inline constexpr std::array<std::uint64_t, psg_reader_item_count> psg_reader_maxima = {
+    3,
+    7,
+    3,
+    0xFFFFFF,
+};
+using psg_reader_plan = fuzz_plan<psg_reader_item_count>;
+
 // The packer's target (pack_fuzzer.cc). The data are the frames' values, 14 a frame, taken over
 // and over for as many frames as the plan says.
 enum pack_item : unsigned {

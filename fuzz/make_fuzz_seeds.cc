@@ -3,7 +3,9 @@
 // seeds are tunes made by the test-side encoder, some cut short or corrupt, each followed by a plan
 // that asks for one fault, one way of reading or one kind of clocks, so that fuzzing starts from
 // inputs that reach every path and every outcome.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,6 +14,8 @@
 #include "example_tune.h"
 #include "fuzz_plans.h"
 #include "mym_encoder.h"
+#include "psg/write_psg.h"
+#include "psg_frames.h"
 #include "run_tonvert.h"
 
 namespace tonvert {
@@ -174,6 +178,50 @@ void write_front_end_seeds(const std::filesystem::path& folder) {
     }
 }
 
+// PSG reader seeds: files that tonvert writes, whole, cut short and read with faults, and data
+// in the dialects of other recorders, each under a 16-byte header or the signature alone.
+void write_psg_reader_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
+                   const psg_reader_plan& plan) {
+        put_seed(folder / name, file, plan, psg_reader_maxima);
+    };
+    const psg_reader_plan plain = {0, 0, 1, 0};
+    std::mt19937 random(25);
+    for (std::size_t frame_count : {1u, 2u, 300u}) {
+        tune_values tune = random_tune(frame_count, random);
+        register_streams streams;
+        if (allocate_register_streams(streams, frame_count, std::malloc) != status::ok) {
+            std::exit(1);
+        }
+        for (unsigned r = 0; r < register_count; ++r) {
+            std::copy(tune[r].begin(), tune[r].end(), streams.values[r]);
+        }
+        std::vector<std::uint8_t> file;
+        if (write_psg(memory_sink(file), streams) != status::ok) std::exit(1);
+        std::string name = "tonvert-" + std::to_string(frame_count);
+        put(name, file, plain);
+        put(name + "-cut-short",
+            {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3)}, plain);
+        put(name + "-short-reads", file, with(plain, psg_read_length, 3));
+        put(name + "-read-error", file,
+            with(with(plain, psg_read_fails, 0), psg_failing_read_at, file.size() / 2));
+    }
+    // Records of every kind: markers, 0xFE counts, writes to the ports and to other devices, a
+    // shape written twice and as 0xFF, 0xFD and what follows it.
+    const std::vector<std::uint8_t> dialect = {0x00, 0x10, 0xFF, 0x01, 0x02, 0x0D, 0x0E, 0x0D,
+                                               0xFF, 0xFE, 0x02, 0x07, 0x38, 0xFE, 0x00, 0xFF,
+                                               0x0E, 0x55, 0x0F, 0x66, 0x20, 0xFF, 0xFC, 0x0D,
+                                               0xFF, 0xFF, 0x08, 0x1F, 0xFD, 0xFF, 0x00, 0x01};
+    put("dialect-header", dialect, with(plain, psg_framing, 1));
+    std::vector<std::uint8_t> marked = dialect;
+    marked.insert(marked.begin(), 0xFF);
+    put("dialect-signature-alone", marked, with(plain, psg_framing, 2));
+    put("dialect-short-reads", dialect, with(with(plain, psg_framing, 1), psg_read_length, 1));
+    put("no-signature", dialect, plain);
+    put("nothing", {}, plain);
+}
+
 // Packer seeds: frames of random tunes, of silence and of bytes wider than their registers, over
 // one block, a few and the longest count, and a refused write.
 void write_pack_seeds(const std::filesystem::path& folder) {
@@ -214,6 +262,7 @@ int main(int argc, char** argv) {
     tonvert::write_stream_seeds(folder / "mym_stream");
     tonvert::write_c_interface_seeds(folder / "c_interface");
     tonvert::write_front_end_seeds(folder / "front_end");
+    tonvert::write_psg_reader_seeds(folder / "psg_reader");
     tonvert::write_pack_seeds(folder / "pack");
     return 0;
 }

@@ -26,7 +26,7 @@ extern "C" {
 
 tonvert_status tonvert_mym_pack_open(tonvert_mym_packer* packer, size_t frame_count,
                                      tonvert_write_function write, void* context) {
-    if (packer == nullptr || write == nullptr || frame_count > tonvert::max_frame_count) {
+    if (packer == nullptr || write == nullptr || frame_count > tonvert::max_mym_frames) {
         return TONVERT_INVALID_ARGUMENT;
     }
     auto* state = new (packer->state) tonvert::mym_packer;

@@ -206,6 +206,176 @@ TONVERT_API tonvert_status tonvert_convert(tonvert_read_function read, void* rea
                                            tonvert_write_function write, void* write_context,
                                            double rescale_ratio);
 
+/* The sound chip -------------------------------------------------------------------------------
+ *
+ * An AY-3-8910/8912 or YM2149 emulated from its register values to stereo samples, band-limited
+ * so that nothing the chip makes above half the sample rate folds back into what is heard, and
+ * the same bit for bit on every system the library is built for. Its whole state is a
+ * tonvert_chip of fixed size that the caller places where it likes; it holds no pointers, so it
+ * may be copied, and several chips may run on several threads at once.
+ *
+ * The model: a tick of clock / 8; tone A, B and C at clock / (16 x TP), TP their 12-bit periods,
+ * 0 playing as 1; noise from a 17-bit generator (feedback bit 0 XOR bit 3, seeded with 1), stepped
+ * every 16 x NP clocks, NP its 5-bit period, 0 as 1; the mixer's bits (R7) active low, a channel
+ * with its tone and its noise both off giving its level, so that writes of the amplitude play
+ * samples; amplitude bit 4 selects the envelope, whose 16 shapes ramp in 16 steps on the AY and 32
+ * on the YM, each ramp 256 x EP clocks long, EP its 16-bit period, 0 as 1. Counters count up, so a
+ * period written shorter than the count fires on the next tick. The levels are the AY's 16 as
+ * Introspec measured them (2015) and the YM's 32, a fixed YM level L sounding as envelope level
+ * 2L + 1, summed linearly. The output is delayed by 22.5 samples, and a high-pass at 4 Hz keeps
+ * it free of DC.
+ *
+ * Panning is equal-power: a channel in the centre has sqrt(1/2) of its level on each side, one at
+ * a side all of it on that side and none on the other. ABC puts A left, B in the centre and C
+ * right; ACB puts A left, C in the centre and B right; MONO puts all three in the centre. Each side
+ * is scaled so that its loudest output stays within [-1, 1] whatever the registers hold: a
+ * channel's level 1 (its loudest) adds gain / (G x 2.0093) to a side, where gain is its panning
+ * gain on that side, G the sum of the three channels' gains on a side (1 + sqrt(1/2) for ABC and
+ * ACB, 3 x sqrt(1/2) for MONO) and 2.0093 the most that the band-limiting filter can overshoot by.
+ */
+
+/* The chip emulated: the General Instrument AY-3-8910 or AY-3-8912, or the Yamaha YM2149. */
+typedef enum tonvert_chip_kind { TONVERT_CHIP_AY = 0, TONVERT_CHIP_YM = 1 } tonvert_chip_kind;
+
+/* Where the channels are heard. */
+typedef enum tonvert_stereo {
+    TONVERT_STEREO_ABC = 0,
+    TONVERT_STEREO_ACB = 1,
+    TONVERT_STEREO_MONO = 2
+} tonvert_stereo;
+
+/* What tonvert_chip_open makes. */
+typedef struct tonvert_chip_settings {
+    int kind;             /* TONVERT_CHIP_AY or TONVERT_CHIP_YM */
+    double clock;         /* the chip's clock in Hz: finite, from 100,000 to 8,000,000 */
+    uint32_t sample_rate; /* samples a second, from 8,000 to 192,000 */
+    int stereo;           /* TONVERT_STEREO_ABC, TONVERT_STEREO_ACB or TONVERT_STEREO_MONO */
+} tonvert_chip_settings;
+
+/* The chip's state, of a fixed size, TONVERT_CHIP_SIZE bytes; its contents are private. */
+#define TONVERT_CHIP_SIZE 4096
+typedef union tonvert_chip {
+    unsigned char state[TONVERT_CHIP_SIZE];
+    uint64_t align_integer;
+    void* align_pointer;
+    double align_double;
+} tonvert_chip;
+
+/* Puts a chip as `settings` describe it in `chip`, every register 0 and the envelope started with
+ * shape 0, and returns TONVERT_OK. Returns TONVERT_INVALID_ARGUMENT, and leaves `chip` as it was,
+ * for NULL, or for settings of another kind, clock, sample rate or stereo than those above. Any
+ * chip, fresh or used, may be opened. No heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_chip_open(tonvert_chip* chip,
+                                             const tonvert_chip_settings* settings);
+
+/* Writes one frame's values R0..R13 to an opened chip, at the point its rendering has reached.
+ * An R13 of 0xFF leaves the envelope's shape unwritten, and the envelope runs on; any other value
+ * restarts the envelope with its shape, as a write to the real chip does, even when the shape is
+ * the one it holds. NULL for either does nothing. No heap; under 256 bytes of stack. */
+TONVERT_API void tonvert_chip_write(tonvert_chip* chip, const uint8_t registers[14]);
+
+/* Puts an opened chip's next `count` stereo samples in `samples`, 2 x `count` floats in [-1, 1],
+ * left first, going on exactly where the last call stopped: a tune rendered in pieces of any
+ * sizes gives the same samples as in one piece. A NULL chip, or NULL samples, does nothing. No
+ * heap; under 512 bytes of stack. */
+TONVERT_API void tonvert_chip_render(tonvert_chip* chip, float* samples, size_t count);
+
+/* PSG files as they are found ---------------------------------------------------------------
+ * A streaming reader of PSG files as recorders, players and the tonvert program write them, giving
+ * the same frames of 14 values as the MYM decoder. The file opens with the signature "PSG", 0x1A,
+ * and a 16-byte header, or with the signature alone when byte 4 is 0xFF. In its data, 0xFF starts
+ * a frame whose writes follow (writes before the first 0xFF make a frame too); 0xFE n starts
+ * n x 4 frames, as that many 0xFF would, 0xFE 0 none; 0xFD ends the tune; a register number 0 to
+ * 15 is followed by the value written to it, the last write to a register in a frame winning;
+ * bytes 0x10 to 0xFC are writes to other devices, skipped with their value. A 0xFF that is the
+ * file's last byte closes the last frame rather than starting one, so that a PSG file written by
+ * tonvert_convert or the tonvert program reads back as exactly its frames; a record cut short by
+ * the end of the file ends the tune before it. A tune may have any number of frames. */
+
+/* The reader's state. Its size is fixed, TONVERT_PSG_READER_SIZE bytes, so that it can be a
+ * static, a local or a member of the caller's own struct; its contents are private. It holds the
+ * registers' values and a buffer of the bytes read. After opening it holds pointers into itself
+ * and to the source: it must not be copied or moved until the tune is read. */
+#define TONVERT_PSG_READER_SIZE 512
+typedef union tonvert_psg_reader {
+    unsigned char state[TONVERT_PSG_READER_SIZE];
+    uint64_t align_integer;
+    void* align_pointer;
+    double align_double;
+} tonvert_psg_reader;
+
+/* Opens a PSG file read through `read` with `context`: reads its header, and its data as far as
+ * the reader's buffer takes it. Returns TONVERT_OK; TONVERT_CORRUPT for a source of 4 bytes or
+ * more that does not open with the signature, which is no PSG file; TONVERT_READ_FAILED when
+ * `read` fails, or the source ends before 4 bytes, or before the 16 of the header when byte 4 is
+ * not 0xFF. After a failure every later tonvert_psg_next_frame returns the same. `read` is called
+ * again by tonvert_psg_next_frame, so it and its context must stay usable until the tune is read.
+ * Any reader, fresh or used, may be opened; no heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_psg_open(tonvert_psg_reader* reader, tonvert_read_function read,
+                                            void* context);
+
+/* Opens the PSG file held in the `size` bytes at `data`, which are read in place, never copied,
+ * and must stay where they are until the tune is read. Returns as tonvert_psg_open does; NULL data
+ * with size 0 is an empty source, TONVERT_READ_FAILED. No heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_psg_open_memory(tonvert_psg_reader* reader, const void* data,
+                                                   size_t size);
+
+/* Puts the next frame's 14 register values, R0's first, in `registers`, and returns TONVERT_OK.
+ * The values are those written last, in this frame or an earlier one, 0 for a register never
+ * written, and given as written: the chip takes the bits its registers hold. R13 is 0xFF in a
+ * frame that does not write it, and otherwise the shape written, once however often the frame
+ * writes it, a written 0xFF given as 0x0F, the same shape, since 0xFF marks "not written". After
+ * the last frame it returns TONVERT_END, on this call and every later one; when `read` fails,
+ * TONVERT_READ_FAILED, and the frame it failed in is not given; a reader whose opening failed
+ * returns that failure. `registers` is left as it was whenever the result is not TONVERT_OK.
+ * Reads nothing outside the file's bytes and writes nothing outside the reader and `registers`,
+ * whatever the file holds. A reader never opened must not be passed. Takes time in proportion to
+ * the bytes it reads, which for a frame has no bound (a file may hold any number of other
+ * devices' writes); no heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_psg_next_frame(tonvert_psg_reader* reader,
+                                                  uint8_t registers[TONVERT_REGISTER_COUNT]);
+
+/* WAV files ------------------------------------------------------------------------------------
+ * A tune rendered as a WAV file: the 44-byte header of 16-bit PCM in two channels, left first, at
+ * the sample rate, then the samples. Frame f, played at frame_rate frames a second, starts at
+ * sample floor(f x sample_rate / frame_rate), computed in double. Samples are rounded to 16 bits
+ * with triangular dither from a fixed seed, so the same frames and settings give the same file,
+ * bit for bit, on every system. A RIFF file holds at most 4 GiB: a tune whose file would be longer
+ * is refused. */
+
+/* The size in bytes of the WAV file of a tune of `frame_count` frames played at `frame_rate`
+ * frames a second, a finite number from 1 to 1000, and rendered at `sample_rate` samples a second,
+ * from 8,000 to 192,000: the header's 44 bytes and 4 for each stereo sample. 0 when the file would
+ * pass the 4 GiB that RIFF sizes can count, or when a rate is out of its range. No heap, a few
+ * bytes of stack. */
+TONVERT_API uint64_t tonvert_wav_size(uint32_t sample_rate, double frame_rate, size_t frame_count);
+
+/* Where tonvert_render_wav's frames come from: puts the next frame's 14 register values, R0's
+ * first, in `registers` and returns TONVERT_OK, or returns another status without a frame,
+ * TONVERT_END at the tune's end. A function that returns what tonvert_mym_next_frame or
+ * tonvert_psg_next_frame returns for the decoder or reader that is its context is one. */
+typedef tonvert_status (*tonvert_frame_function)(void* context,
+                                                 uint8_t registers[TONVERT_REGISTER_COUNT]);
+
+/* Renders a tune of `frame_count` frames, taken from `next_frame` with `frame_context` one at a
+ * time, through `chip`, opened with `settings` as tonvert_chip_open opens it, into a WAV file
+ * written through `write` with `write_context`: its header, then each frame's samples, the frame
+ * written to the chip before its first sample. The tune is played at `frame_rate` frames a second,
+ * a finite number from 1 to 1000. Returns TONVERT_OK; TONVERT_INVALID_ARGUMENT for a NULL, for
+ * settings the chip refuses, for a frame rate out of its range, or for a tune whose file would pass
+ * 4 GiB (tonvert_wav_size says 0), with nothing written and the chip left as it was;
+ * TONVERT_WRITE_FAILED as soon as `write` returns false, which is not called again; the status of
+ * a frame that `next_frame` does not give, TONVERT_READ_FAILED where it gives TONVERT_END before
+ * `frame_count` frames. `next_frame` is called exactly frame_count times, or until it fails. The
+ * samples pass through a buffer of 128 stereo samples on the stack: no heap, under 2 KiB of stack
+ * besides what the chip's rendering and the caller's functions use. */
+TONVERT_API tonvert_status tonvert_render_wav(tonvert_chip* chip,
+                                              const tonvert_chip_settings* settings,
+                                              double frame_rate, size_t frame_count,
+                                              tonvert_frame_function next_frame,
+                                              void* frame_context, tonvert_write_function write,
+                                              void* write_context);
+
 /* Packing: frames in, a MYM file out ---------------------------------------------------------
  *
  * The packer writes the smallest MYM stream it can find for the frames it is given, one frame at

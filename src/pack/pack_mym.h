@@ -47,6 +47,9 @@ namespace tonvert {
 // The values of a frame are masked to register_widths as they are taken, so that every face of
 // the packer writes the same stream for the same frames.
 
+// The most frames a MYM file holds: its header counts them in 16 bits.
+inline constexpr std::size_t max_mym_frames = 0xFFFF;
+
 // The state of one packing, of fixed size, which the caller places where it likes. It keeps three
 // blocks of every register (the block being written, the one before it, from which its copies
 // read, and the one after it, which decides how the block ends) and what the search learned of the
@@ -79,7 +82,7 @@ struct mym_packer {
     std::uint8_t out[256];
 };
 
-// Starts packing a tune of `frame_count` frames, at most max_frame_count, into `sink`: writes the
+// Starts packing a tune of `frame_count` frames, at most max_mym_frames, into `sink`: writes the
 // 2-byte header. Returns status::ok or status::destination_write_failed. Any packer, fresh or
 // used, may be opened. No heap; a few bytes of stack and the sink's write.
 status open_mym_packer(mym_packer& packer, std::size_t frame_count, byte_sink sink);

@@ -6,12 +6,14 @@
 #include <windows.h>
 #else
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -116,8 +118,14 @@ run_result run_program(const std::vector<std::string>& command,
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
+    // Standard error is read once standard output ends, so its pipe holds all a program says
+    // there without blocking it.
+    HANDLE error_read_end = nullptr;
+    HANDLE error_write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inheritable, 0) ||
-        !SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0)) {
+        !SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0) ||
+        !CreatePipe(&error_read_end, &error_write_end, &inheritable, 1 << 20) ||
+        !SetHandleInformation(error_read_end, HANDLE_FLAG_INHERIT, 0)) {
         throw std::runtime_error("CreatePipe failed");
     }
     STARTUPINFOW startup{};
@@ -125,13 +133,15 @@ run_result run_program(const std::vector<std::string>& command,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = write_end;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = error_write_end;
     PROCESS_INFORMATION child{};
     bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &child);
     CloseHandle(write_end);
+    CloseHandle(error_write_end);
     if (!started) {
         CloseHandle(read_end);
+        CloseHandle(error_read_end);
         throw std::runtime_error("CreateProcessW failed");
     }
     run_result result;
@@ -141,6 +151,10 @@ run_result run_program(const std::vector<std::string>& command,
         result.output.append(chunk, got);
     }
     CloseHandle(read_end);
+    while (ReadFile(error_read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        result.errors.append(chunk, got);
+    }
+    CloseHandle(error_read_end);
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD exit_code = 0;
     if (GetExitCodeProcess(child.hProcess, &exit_code)) {
@@ -156,7 +170,8 @@ run_result run_program(const std::vector<std::string>& command,
 run_result run_program(const std::vector<std::string>& command,
                        const std::vector<std::string>& arguments, const child_limits& limits) {
     int output_pipe[2];
-    if (pipe(output_pipe) != 0) {
+    int error_pipe[2];
+    if (pipe(output_pipe) != 0 || pipe(error_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
     std::vector<std::string> copies = command;
@@ -184,21 +199,40 @@ run_result run_program(const std::vector<std::string>& command,
     pid_t child = fork();
     if (child == 0) {
         dup2(output_pipe[1], STDOUT_FILENO);
+        dup2(error_pipe[1], STDERR_FILENO);
         close(output_pipe[0]);
         close(output_pipe[1]);
+        close(error_pipe[0]);
+        close(error_pipe[1]);
         if (set_child_limits(limits)) {
             execvp(argv[0], argv.data());
         }
         _exit(127);
     }
     close(output_pipe[1]);
+    close(error_pipe[1]);
     run_result result;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(output_pipe[0], chunk, sizeof chunk)) > 0) {
-        result.output.append(chunk, static_cast<std::size_t>(got));
+    // Both pipes are read as their bytes come, so that neither fills while the other is read.
+    pollfd pipes[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.output, &result.errors};
+    for (int open_pipes = 2; open_pipes > 0;) {
+        if (poll(pipes, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (pipes[k].fd < 0 || pipes[k].revents == 0) continue;
+            char chunk[4096];
+            ssize_t got = read(pipes[k].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                texts[k]->append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(pipes[k].fd);
+                pipes[k].fd = -1;
+                --open_pipes;
+            }
+        }
     }
-    close(output_pipe[0]);
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
     result.exit_status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;

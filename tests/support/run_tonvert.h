@@ -13,6 +13,7 @@ struct run_result {
     int exit_status = -1;  // -1 when the program did not exit
     int end_signal = 0;    // the signal that ended the program, if one did
     std::string output;    // everything the program wrote to standard output
+    std::string errors;    // everything it wrote to standard error
 };
 
 // Limits set in the child before it starts the program; none when empty.
