@@ -361,7 +361,64 @@ void complete_block(mym_packer& packer) {
     if (slot == 2) write_block(packer, true);
 }
 
+// The bits of a file's stream, read as the decoder reads them, but with no 1 bits past the end:
+// reading there only marks the stream as cut short.
+struct stream_bits {
+    const std::uint8_t* bytes;
+    std::uint64_t size_in_bits;
+    std::uint64_t next = 0;
+    bool cut_short = false;
+};
+
+unsigned read_bits(stream_bits& bits, unsigned count) {
+    if (bits.next + count > bits.size_in_bits) {
+        bits.cut_short = true;
+        bits.next = bits.size_in_bits;
+        return 0;
+    }
+    unsigned value = 0;
+    for (unsigned k = 0; k < count; ++k, ++bits.next) {
+        value = value << 1 | (bits.bytes[bits.next / 8] >> (7 - bits.next % 8) & 1u);
+    }
+    return value;
+}
+
+// Whether one section keeps the portable rules, read from its flag on.
+bool section_is_portable(stream_bits& bits, unsigned r, bool first_block, bool last_block) {
+    if (read_bits(bits, flag_bits) == 0) return !first_block;
+    unsigned j = 0;
+    while (j < block_frames && !bits.cut_short) {
+        if (read_bits(bits, 1) == 0) {
+            if (first_block && j == 0) return false;
+            ++j;
+        } else if (read_bits(bits, 1) == 1) {
+            read_bits(bits, register_widths[r]);
+            ++j;
+        } else {
+            unsigned offset = read_bits(bits, 7);
+            unsigned length = read_bits(bits, 7) + 1;
+            if (first_block && j + offset < block_frames) return false;
+            if (last_block && j + length > block_frames) return false;
+            j += length;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool is_portable_mym(const std::uint8_t* file, std::size_t size) {
+    if (size < 2) return false;
+    std::size_t frame_count = file[0] + 256u * file[1];
+    stream_bits bits{file + 2, 8 * std::uint64_t{size - 2}};
+    for (std::size_t block = 0; block * block_length < frame_count; ++block) {
+        bool last_block = (block + 1) * block_length >= frame_count;
+        for (unsigned r = 0; r < register_count; ++r) {
+            if (!section_is_portable(bits, r, block == 0, last_block)) return false;
+        }
+    }
+    return !bits.cut_short;
+}
 
 status open_mym_packer(mym_packer& packer, std::size_t frame_count, byte_sink sink) {
     std::memset(packer.values, 0, sizeof packer.values);

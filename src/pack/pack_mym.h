@@ -101,4 +101,10 @@ status pack_mym_frame(mym_packer& packer, const std::uint8_t* registers);
 // with 0 bits. Returns as pack_mym_frame does. Costs as completing a block does, twice.
 status finish_mym_packer(mym_packer& packer);
 
+// Whether the MYM file in the `size` bytes at `file` is portable, as the packer's files are: it
+// holds its 2-byte header and every bit its codes read, every section of block 0 is changed and
+// opens with a new value, no copy reaches before frame 0, and no copy in the last block runs past
+// its end. Reads only inside the bytes; no heap; a few dozen bytes of stack; linear in the bits.
+bool is_portable_mym(const std::uint8_t* file, std::size_t size);
+
 }  // namespace tonvert
