@@ -240,7 +240,7 @@ void write_pack_seeds(const std::filesystem::path& folder) {
         put("random-" + std::to_string(frame_count), frames_of(random_tune(frame_count, random)),
             {1, frame_count, 1, 0});
     }
-    std::vector<std::uint8_t> wide(register_count * 200);
+    std::vector<std::uint8_t> wide(std::size_t{register_count} * 200);
     for (std::uint8_t& value : wide) value = static_cast<std::uint8_t>(random());
     put("wide-values", wide, {1, 200, 1, 0});
     put("silence-longest", std::vector<std::uint8_t>(register_count), {0, 0xFFFF, 1, 0});

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/register_streams.h"
 #include "fuzz_checks.h"
 #include "fuzz_plans.h"
-#include "core/register_streams.h"
 #include "interface/tonvert.h"
 #include "mym_encoder.h"
 #include "reference_decoder.h"
@@ -45,12 +45,7 @@ tonvert_status pack_into(const tune_values& tune, tonvert_write_function write, 
     return result;
 }
 
-}  // namespace
-}  // namespace tonvert
-
-using namespace tonvert;
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void fuzz_packer(const std::uint8_t* data, std::size_t size) {
     fuzz_input input{data, size};
     pack_plan plan = take_plan(input, pack_maxima);
     std::size_t frame_count = plan[pack_frame_count];
@@ -95,5 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(result == (sink.room < file.size() ? TONVERT_WRITE_FAILED : TONVERT_OK),
                 "the packer did not report the refused write");
     }
+}
+
+}  // namespace
+}  // namespace tonvert
+
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tonvert::fuzz_packer(data, size);
     return 0;
 }

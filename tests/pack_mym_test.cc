@@ -98,7 +98,7 @@ std::vector<round_trip_case> round_trip_cases() {
     cases.push_back({"the shape's edge values", shapes});
     // Blocks that each hold one value, its first frame's, which the block before holds in its
     // last frames: a spilling copy can leave it as the last value.
-    tune_values steps = tune_of(128 * 6, 0);
+    tune_values steps = tune_of(std::size_t{6} * block_length, 0);
     for (unsigned r = 0; r < register_count; ++r) {
         for (std::size_t f = 0; f < steps[r].size(); ++f) {
             std::size_t block = f / block_length;
@@ -127,26 +127,25 @@ TEST(pack_mym, round_trips_and_keeps_the_portable_rules) {
 // step, the decoder's rules applied to the frames for real: a shortest path over the decoder's
 // position, whether a section's flag is next, and its last value. The codes kept are the portable
 // ones; `spills` says whether a copy may run on past a block that is not the last.
-class exhaustive_search {
-public:
-    exhaustive_search(const std::vector<std::uint8_t>& values, unsigned r, bool spills)
-        : values_(values),
-          width_(register_widths[r]),
-          spills_(spills),
-          end_((values.size() + block_length - 1) / block_length * block_length),
-          memo_((end_ + 1) * 2 * 256, -1) {}
+// NOLINTBEGIN(misc-no-recursion): a search over the decoder's states, each met once, as deep as
+// the tune has frames.
+struct exhaustive_search {
+    static constexpr long none = 1L << 40;
+
+    const std::vector<std::uint8_t>& values;
+    unsigned width;
+    bool spills;
+    std::size_t end = (values.size() + block_length - 1) / block_length * block_length;
+    std::vector<long> memo = std::vector<long>((end + 1) * 2 * 256, -1);
 
     long fewest_bits() { return from(0, true, 0); }
 
-private:
-    static constexpr long none = 1L << 40;
-
-    bool free(std::size_t p) const { return p >= values_.size(); }
+    bool free(std::size_t p) const { return p >= values.size(); }
 
     long from(std::size_t p, bool flag_next, std::uint8_t last) {
-        if (p == end_) return 0;
+        if (p == end) return 0;
         if (free(p)) last = 0;  // what a free frame holds matters to nothing
-        long& known = memo_[(p * 2 + flag_next) * 256 + last];
+        long& known = memo[(p * 2 + flag_next) * 256 + last];
         if (known >= 0) return known;
         known = flag_next ? section(p, last) : code(p, last);
         return known;
@@ -156,7 +155,7 @@ private:
         long best = 1 + from(p, false, last);
         bool unchanged = p > 0;
         for (std::size_t q = p; q < p + block_length; ++q) {
-            unchanged = unchanged && (free(q) || values_[q] == last);
+            unchanged = unchanged && (free(q) || values[q] == last);
         }
         if (unchanged) best = std::min(best, 1 + from(p + block_length, true, last));
         return best;
@@ -168,11 +167,11 @@ private:
     long code(std::size_t p, std::uint8_t last) {
         std::size_t block_end = p - p % block_length + block_length;
         long best = none;
-        if (p > 0 && (free(p) || values_[p] == last)) best = 1 + after(p + 1, last);
+        if (p > 0 && (free(p) || values[p] == last)) best = 1 + after(p + 1, last);
         if (free(p)) {
-            best = std::min(best, 2 + long{width_} + after(p + 1, 0));
+            best = std::min(best, 2 + long{width} + after(p + 1, 0));
         } else {
-            best = std::min(best, 2 + long{width_} + after(p + 1, values_[p]));
+            best = std::min(best, 2 + long{width} + after(p + 1, values[p]));
         }
         if (free(p)) {
             // Where nothing must match, every distance gives the same: only the length counts.
@@ -180,33 +179,28 @@ private:
                 best = std::min(best, 16 + after(p + n, 0));
             return best;
         }
-        bool last_block = block_end >= values_.size();
-        std::vector<std::uint8_t> decoded(values_.begin(), values_.end());
-        decoded.resize(end_ + block_length);
+        bool last_block = block_end >= values.size();
+        std::vector<std::uint8_t> decoded(values.begin(), values.end());
+        decoded.resize(end + block_length);
         for (std::size_t distance = 1; distance <= block_length && distance <= p; ++distance) {
             for (std::size_t n = 1; n <= block_length; ++n) {
                 std::size_t q = p + n - 1;
                 if (last_block && q >= block_end) break;
-                if (!last_block && q >= block_end && !spills_) break;
+                if (!last_block && q >= block_end && !spills) break;
                 decoded[q] = decoded[q - distance];
-                if (q < values_.size() && q < block_end && decoded[q] != values_[q]) break;
+                if (q < values.size() && q < block_end && decoded[q] != values[q]) break;
                 std::size_t next = std::min(q + 1, block_end);
                 best = std::min(best, 16 + after(next, decoded[q]));
             }
-            std::copy(values_.begin() + static_cast<std::ptrdiff_t>(p),
-                      values_.begin() +
-                          static_cast<std::ptrdiff_t>(std::min(values_.size(), p + block_length)),
+            std::copy(values.begin() + static_cast<std::ptrdiff_t>(p),
+                      values.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(values.size(), p + block_length)),
                       decoded.begin() + static_cast<std::ptrdiff_t>(p));
         }
         return best;
     }
-
-    const std::vector<std::uint8_t>& values_;
-    unsigned width_;
-    bool spills_;
-    std::size_t end_;
-    std::vector<long> memo_;
 };
+// NOLINTEND(misc-no-recursion)
 
 struct search_totals {
     long each_section_alone = 0;  // no copy runs past its block
@@ -216,8 +210,9 @@ struct search_totals {
 search_totals exhaustive_totals(const tune_values& tune) {
     search_totals totals;
     for (unsigned r = 0; r < register_count; ++r) {
-        totals.each_section_alone += exhaustive_search(tune[r], r, false).fewest_bits();
-        totals.any_portable += exhaustive_search(tune[r], r, true).fewest_bits();
+        totals.each_section_alone +=
+            exhaustive_search{tune[r], register_widths[r], false}.fewest_bits();
+        totals.any_portable += exhaustive_search{tune[r], register_widths[r], true}.fewest_bits();
     }
     return totals;
 }
@@ -226,7 +221,7 @@ search_totals exhaustive_totals(const tune_values& tune) {
 tune_values few_values_tune(std::size_t frame_count, std::mt19937& random) {
     tune_values tune = tune_of(frame_count, 0);
     for (unsigned r = 0; r < register_count; ++r) {
-        std::uint8_t top = static_cast<std::uint8_t>((1u << register_widths[r]) - 1);
+        auto top = static_cast<std::uint8_t>((1u << register_widths[r]) - 1);
         std::uint8_t palette[3] = {0, top, static_cast<std::uint8_t>(random() & top)};
         std::size_t period = 1 + random() % 6;
         for (std::size_t f = 0; f < frame_count; ++f) {
@@ -277,7 +272,7 @@ struct refusing_writer {
     std::size_t calls = 0;
 };
 
-bool refuse_after(void* context, const std::uint8_t*, std::size_t) {
+bool refuse_after(void* context, const std::uint8_t* /*bytes*/, std::size_t /*count*/) {
     auto* writer = static_cast<refusing_writer*>(context);
     return writer->calls++ < writer->allowed;
 }

@@ -256,7 +256,7 @@ TEST(pack_program, failures_say_what_failed_and_leave_the_destination_alone) {
             EXPECT_EQ(run.output, "");
             EXPECT_EQ(run.errors, as_lines(in_folder(c.message)));
             std::vector<std::string> expected = {"in"};
-            if (destination_exists) expected.push_back("out.mym");
+            if (destination_exists) expected.emplace_back("out.mym");
             EXPECT_EQ(folder_entries(folder), expected);
             if (destination_exists) {
                 EXPECT_EQ(read_file(folder.file("out.mym")), old_bytes);

@@ -342,7 +342,7 @@ void write_block(mym_packer& packer, bool next_known) {
     }
     if (next_known) {
         for (auto& values : packer.values) {
-            std::memmove(values, values + block_frames, 2 * block_frames);
+            std::memmove(values, values + block_length, 2 * block_length);
         }
     }
     ++packer.blocks_written;
