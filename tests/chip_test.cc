@@ -40,7 +40,7 @@ chip_frame quiet_frame() {
 }
 
 // A lone square tone of `period` on `channel` at `amplitude`.
-chip_frame tone_frame(unsigned channel, unsigned period, unsigned amplitude = 15) {
+chip_frame tone_frame(std::size_t channel, unsigned period, unsigned amplitude = 15) {
     chip_frame frame = quiet_frame();
     frame[2 * channel] = static_cast<std::uint8_t>(period & 0xFF);
     frame[2 * channel + 1] = static_cast<std::uint8_t>(period >> 8);
@@ -78,24 +78,24 @@ double amplitude_at(const std::vector<double>& side, double rate, double hz, std
 TEST(chip, tone_frequency_is_the_clock_over_16_periods) {
     struct tone_case {
         const char* what;
-        int kind;
         double clock;
-        std::uint32_t rate;
-        unsigned channel;
-        std::uint8_t fine, coarse;
         double hz;
-    } cases[] = {
-        {"A, TP 284", TONVERT_CHIP_AY, 1773400, 44100, 0, 0x1C, 0x01, 1773400 / (16.0 * 284)},
-        {"B on a YM at 2 MHz", TONVERT_CHIP_YM, 2000000, 48000, 1, 0x1C, 0x01, 2000000 / 4544.0},
-        {"C, the longest period", TONVERT_CHIP_AY, 1773400, 44100, 2, 0xFF, 0x0F,
-         1773400 / 65520.0},
-        {"the coarse register's high nibble unused", TONVERT_CHIP_AY, 1773400, 44100, 0, 0x1C, 0xF1,
-         1773400 / (16.0 * 284)},
-        {"TP 6", TONVERT_CHIP_AY, 1773400, 44100, 0, 6, 0, 1773400 / 96.0},
-        {"TP 1 on a slow clock", TONVERT_CHIP_AY, 100000, 192000, 0, 1, 0, 6250},
-        {"TP 0 plays as 1", TONVERT_CHIP_AY, 100000, 192000, 0, 0, 0, 6250},
-        {"a clock of a fraction of a hertz", TONVERT_CHIP_YM, 1000000.5, 8000, 1, 250, 0,
-         1000000.5 / 4000},
+        int kind;
+        std::uint32_t rate;
+        std::size_t channel;
+        std::uint8_t fine, coarse;
+    } const cases[] = {
+        {"A, TP 284", 1773400, 1773400 / (16.0 * 284), TONVERT_CHIP_AY, 44100, 0, 0x1C, 0x01},
+        {"B on a YM at 2 MHz", 2000000, 2000000 / 4544.0, TONVERT_CHIP_YM, 48000, 1, 0x1C, 0x01},
+        {"C, the longest period", 1773400, 1773400 / 65520.0, TONVERT_CHIP_AY, 44100, 2, 0xFF,
+         0x0F},
+        {"the coarse register's high nibble unused", 1773400, 1773400 / (16.0 * 284),
+         TONVERT_CHIP_AY, 44100, 0, 0x1C, 0xF1},
+        {"TP 6", 1773400, 1773400 / 96.0, TONVERT_CHIP_AY, 44100, 0, 6, 0},
+        {"TP 1 on a slow clock", 100000, 6250, TONVERT_CHIP_AY, 192000, 0, 1, 0},
+        {"TP 0 plays as 1", 100000, 6250, TONVERT_CHIP_AY, 192000, 0, 0, 0},
+        {"a clock of a fraction of a hertz", 1000000.5, 1000000.5 / 4000, TONVERT_CHIP_YM, 8000, 1,
+         250, 0},
     };
     for (const tone_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,16 +114,16 @@ TEST(chip, tone_frequency_is_the_clock_over_16_periods) {
 TEST(chip, noise_holds_each_bit_for_16_periods) {
     struct noise_case {
         const char* what;
-        int kind;
         double clock;
-        std::uint8_t period;
         double null_hz;
-    } cases[] = {
-        {"NP 10", TONVERT_CHIP_AY, 1773400, 10, 1773400 / 160.0},
-        {"NP 31 on a YM", TONVERT_CHIP_YM, 1773400, 31, 1773400 / 496.0},
-        {"the high bits of R6 unused", TONVERT_CHIP_AY, 1773400, 0xEA, 1773400 / 160.0},
-        {"NP 1", TONVERT_CHIP_AY, 200000, 1, 12500},
-        {"NP 0 plays as 1", TONVERT_CHIP_YM, 200000, 0, 12500},
+        int kind;
+        std::uint8_t period;
+    } const cases[] = {
+        {"NP 10", 1773400, 1773400 / 160.0, TONVERT_CHIP_AY, 10},
+        {"NP 31 on a YM", 1773400, 1773400 / 496.0, TONVERT_CHIP_YM, 31},
+        {"the high bits of R6 unused", 1773400, 1773400 / 160.0, TONVERT_CHIP_AY, 0xEA},
+        {"NP 1", 200000, 12500, TONVERT_CHIP_AY, 1},
+        {"NP 0 plays as 1", 200000, 12500, TONVERT_CHIP_YM, 0},
     };
     constexpr std::size_t piece = 8192;
     constexpr std::size_t pieces = 32;
@@ -204,7 +204,7 @@ TEST(chip, envelope_ramp_lasts_256_periods) {
         unsigned period;
         std::uint8_t shape;
         double hz;
-    } cases[] = {
+    } const cases[] = {
         {"falling sawtooth, EP 1", TONVERT_CHIP_AY, 1, 8, 1773400 / 256.0},
         {"EP 0 plays as 1", TONVERT_CHIP_AY, 0, 8, 1773400 / 256.0},
         {"EP 0 plays as 1 on a YM", TONVERT_CHIP_YM, 0, 12, 1773400 / 256.0},
@@ -295,8 +295,8 @@ std::vector<double> envelope_steps(int kind, std::uint8_t shape, unsigned ramps)
 // Each shape as four ramps: \ falling, / rising, _ held at 0, ^ held at the top.
 TEST(chip, envelope_shapes_step_through_their_ramps) {
     const char* const shapes[16] = {
-        "\\___",    "\\___", "\\___",  "\\___", "/___", "/___", "/___",   "/___",
-        "\\\\\\\\", "\\___", "\\/\\/", "\\^^^", "////", "/^^^", "/\\/\\", "/___",
+        R"(\___)", R"(\___)", R"(\___)", R"(\___)", "/___", "/___", "/___",    "/___",
+        R"(\\\\)", R"(\___)", R"(\/\/)", R"(\^^^)", "////", "/^^^", R"(/\/\)", "/___",
     };
     for (int kind : {TONVERT_CHIP_AY, TONVERT_CHIP_YM}) {
         unsigned steps = kind == TONVERT_CHIP_AY ? 16 : 32;
@@ -361,7 +361,7 @@ TEST(chip, mixer_bits_are_active_low) {
         std::uint8_t mixer;
         bool tones[3];
         bool noise;
-    } cases[] = {
+    } const cases[] = {
         {"tone A alone", 0x3E, {true, false, false}, false},
         {"tone B alone", 0x3D, {false, true, false}, false},
         {"tone C alone", 0x3B, {false, false, true}, false},
@@ -375,7 +375,7 @@ TEST(chip, mixer_bits_are_active_low) {
     for (const mixer_case& c : cases) {
         SCOPED_TRACE(c.what);
         chip_frame frame = quiet_frame();
-        for (unsigned channel = 0; channel < 3; ++channel) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
             frame[2 * channel] = static_cast<std::uint8_t>(periods[channel]);
             frame[8 + channel] = 15;
         }
@@ -425,7 +425,7 @@ TEST(chip, stereo_layouts_pan_each_channel) {
         unsigned channel;
         double left, right;  // the channel's gains
         double sum;          // G
-    } cases[] = {
+    } const cases[] = {
         {"ABC: A left", TONVERT_STEREO_ABC, 0, 1, 0, 1 + centre},
         {"ABC: B centre", TONVERT_STEREO_ABC, 1, centre, centre, 1 + centre},
         {"ABC: C right", TONVERT_STEREO_ABC, 2, 0, 1, 1 + centre},
@@ -472,7 +472,7 @@ TEST(chip, a_square_tone_has_no_aliases) {
         double clock;
         std::uint32_t rate;
         unsigned period;
-    } cases[] = {
+    } const cases[] = {
         {TONVERT_CHIP_AY, 1773400, 44100, 6},   {TONVERT_CHIP_AY, 1773400, 44100, 7},
         {TONVERT_CHIP_AY, 1773400, 44100, 8},   {TONVERT_CHIP_AY, 1773400, 44100, 9},
         {TONVERT_CHIP_AY, 1773400, 44100, 10},  {TONVERT_CHIP_AY, 1773400, 44100, 12},
@@ -592,7 +592,7 @@ TEST(chip, open_refuses_settings_out_of_range) {
     struct refusal {
         const char* what;
         tonvert_chip_settings settings;
-    } refusals[] = {
+    } const refusals[] = {
         {"kind 2", {2, 1773400, 44100, TONVERT_STEREO_ABC}},
         {"kind -1", {-1, 1773400, 44100, TONVERT_STEREO_ABC}},
         {"clock below 100 kHz", {TONVERT_CHIP_AY, 99999.99, 44100, TONVERT_STEREO_ABC}},
@@ -610,17 +610,17 @@ TEST(chip, open_refuses_settings_out_of_range) {
     ASSERT_EQ(tonvert_chip_open(&chip, &ym), TONVERT_OK);
     chip_frame frame = tone_frame(1, 300);
     tonvert_chip_write(&chip, frame.data());
-    std::vector<float> samples(2 * 1000);
+    std::vector<float> samples(2000);
     tonvert_chip_render(&chip, samples.data(), 1000);
     tonvert_chip before;
-    std::memcpy(&before, &chip, sizeof chip);
+    std::memcpy(before.state, chip.state, sizeof chip.state);
     for (const refusal& r : refusals) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(tonvert_chip_open(&chip, &r.settings), TONVERT_INVALID_ARGUMENT);
-        EXPECT_EQ(std::memcmp(&before, &chip, sizeof chip), 0);
+        EXPECT_EQ(std::memcmp(before.state, chip.state, sizeof chip.state), 0);
     }
     EXPECT_EQ(tonvert_chip_open(&chip, nullptr), TONVERT_INVALID_ARGUMENT);
-    EXPECT_EQ(std::memcmp(&before, &chip, sizeof chip), 0);
+    EXPECT_EQ(std::memcmp(before.state, chip.state, sizeof chip.state), 0);
     EXPECT_EQ(tonvert_chip_open(nullptr, &ym), TONVERT_INVALID_ARGUMENT);
     // The limits themselves are accepted.
     for (tonvert_chip_settings edge : {settings_of(TONVERT_CHIP_AY, 100000, 8000),

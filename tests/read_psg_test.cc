@@ -330,7 +330,9 @@ TEST(read_psg, reads_a_file_cut_at_every_length) {
             frame registers = f > 0 ? frames[f - 1] : frame_with();
             registers[envelope_shape] = shape_not_written;
             for (unsigned r = 0; r < register_count; ++r) {
-                bool pair_whole = record_starts[f] + 1 + 2 * std::size_t{r} + 2 <= length;
+                // After the marker, R r's pair takes bytes 1 + 2r and 2 + 2r of the record.
+                std::size_t pair_end = record_starts[f] + 3 + 2 * std::size_t{r};
+                bool pair_whole = pair_end <= length;
                 bool pair_written = r != envelope_shape || frames[f][r] != shape_not_written;
                 if (pair_whole && pair_written) registers[r] = frames[f][r];
             }

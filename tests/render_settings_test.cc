@@ -21,7 +21,7 @@ native_string native(const std::string& ascii) {
 struct native_arguments {
     std::vector<native_string> texts;
     std::vector<const path_char*> pointers;
-    native_arguments(const std::vector<std::string>& ascii) {
+    explicit native_arguments(const std::vector<std::string>& ascii) {
         for (const std::string& text : ascii) texts.push_back(native(text));
         for (const native_string& text : texts) pointers.push_back(text.c_str());
     }

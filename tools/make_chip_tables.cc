@@ -58,7 +58,7 @@ double impulse(double t) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: make_chip_tables DESTINATION\n", stderr);
+        (void)std::fputs("usage: make_chip_tables DESTINATION\n", stderr);
         return 1;
     }
     // The step response S(t), the integral of h from its start to t, at every 1/phases of a

@@ -46,7 +46,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int phase_bits = 5;
 static_assert(chip_step_phases == 1 << phase_bits);
 constexpr int fraction_bits = 20;  // of the position between two phases
-constexpr std::uint32_t never = 0xFFFFFFFF;
 
 segment envelope_segment(const chip_state& chip) {
     return shape_segments[chip.shape][chip.envelope_segment];
@@ -124,8 +123,9 @@ void update_output(chip_state& chip, std::uint64_t time) {
         unsigned level = (amplitude & 0x10u) != 0     ? envelope_level(chip)
                          : chip.kind == chip_kind::ym ? 2 * (amplitude & 0x0Fu) + 1
                                                       : amplitude & 0x0Fu;
-        left += chip.left_level[channel][on * level];
-        right += chip.right_level[channel][on * level];
+        unsigned heard = on != 0 ? level : 0;
+        left += chip.left_level[channel][heard];
+        right += chip.right_level[channel][heard];
     }
     float dl = left - chip.left_output;
     float dr = right - chip.right_output;
@@ -215,7 +215,7 @@ void run_block(chip_state& chip, std::size_t length) {
 
 void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sample_rate,
                chip_stereo stereo) {
-    std::memset(&chip, 0, sizeof chip);
+    chip = chip_state{};
     chip.kind = kind;
     chip.envelope_steps = kind == chip_kind::ym ? 32 : 16;
     const float* levels = kind == chip_kind::ym ? ym_levels : ay_levels;
@@ -231,6 +231,8 @@ void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sam
         }
     }
     double tick_length = static_cast<double>(sample_rate) * 8.0 / clock;
+    // Rounded to the nearest, the length being positive.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     chip.tick_length = static_cast<std::uint64_t>(tick_length * 4294967296.0 + 0.5);
     chip.leak = 1.0 - 2.0 * pi * high_pass_hz / static_cast<double>(sample_rate);
     chip.noise_shift = 1;
@@ -239,7 +241,7 @@ void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sam
 }
 
 void write_chip(chip_state& chip, const std::uint8_t registers[register_count]) {
-    for (unsigned channel = 0; channel < 3; ++channel) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
         unsigned period = registers[2 * channel] | (registers[2 * channel + 1] & 0x0Fu) << 8;
         chip.tone_period[channel] = static_cast<std::uint16_t>(period == 0 ? 1 : period);
         chip.amplitude[channel] = registers[amplitude_a + channel] & 0x1Fu;
@@ -247,7 +249,8 @@ void write_chip(chip_state& chip, const std::uint8_t registers[register_count]) 
     unsigned noise = registers[noise_period] & 0x1Fu;
     chip.noise_period = 2 * (noise == 0 ? 1 : noise);
     chip.mixer = registers[mixer] & 0x3Fu;
-    unsigned envelope = registers[envelope_fine] | registers[envelope_coarse] << 8;
+    unsigned envelope = registers[envelope_fine] | static_cast<unsigned>(registers[envelope_coarse])
+                                                       << 8;
     chip.envelope_period = (chip.kind == chip_kind::ym ? 1 : 2) * (envelope == 0 ? 1 : envelope);
     if (registers[envelope_shape] != shape_not_written) {
         chip.shape = registers[envelope_shape] & 0x0Fu;
@@ -264,6 +267,8 @@ void render_chip(chip_state& chip, float* samples, std::size_t count) {
         run_block(chip, length);
         double left = chip.left;
         double right = chip.right;
+        // cppcheck takes the block for empty, which it never is.
+        // cppcheck-suppress knownConditionTrueFalse
         for (std::size_t i = 0; i < length; ++i) {
             left = left * chip.leak + chip.left_difference[i];
             right = right * chip.leak + chip.right_difference[i];
@@ -272,10 +277,13 @@ void render_chip(chip_state& chip, float* samples, std::size_t count) {
         }
         chip.left = left;
         chip.right = right;
-        std::memmove(chip.left_difference, chip.left_difference + length,
-                     chip_step_taps * sizeof(float));
-        std::memmove(chip.right_difference, chip.right_difference + length,
-                     chip_step_taps * sizeof(float));
+        // What the block's steps add to the samples after it, moved to the front through a copy,
+        // since the two may overlap.
+        float carried[chip_step_taps];
+        std::memcpy(carried, chip.left_difference + length, sizeof carried);
+        std::memcpy(chip.left_difference, carried, sizeof carried);
+        std::memcpy(carried, chip.right_difference + length, sizeof carried);
+        std::memcpy(chip.right_difference, carried, sizeof carried);
         samples += 2 * length;
         count -= length;
     }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chip_tables.h"
 #include "../core/registers.h"
+#include "chip_tables.h"
 
 namespace tonvert {
 
@@ -17,7 +17,7 @@ enum class chip_stereo : std::uint8_t { abc, acb, mono };
 // How many output samples the chip renders at a time, between its runs of the generators.
 inline constexpr std::size_t chip_block_length = 256;
 
-// The chip's whole state, under 3 KiB: plain values, no pointers, so it may be copied.
+// The chip's whole state, under 3.5 KiB: plain values, no pointers, so it may be copied.
 //
 // The chip runs on a tick of clock / 8; tone, noise and envelope counters count ticks up from 0
 // and fire when they reach their period. Its output is a sum of steps: whenever a channel's level
@@ -71,7 +71,7 @@ void open_chip(chip_state& chip, chip_kind kind, double clock, std::uint32_t sam
 void write_chip(chip_state& chip, const std::uint8_t registers[register_count]);
 
 // Renders the next `count` stereo samples into `samples`, left first, 2 x `count` floats in
-// [-1, 1]. No heap, under 512 bytes of stack.
+// [-1, 1]. No heap, under 1 KiB of stack.
 void render_chip(chip_state& chip, float* samples, std::size_t count);
 
 }  // namespace tonvert

@@ -17,10 +17,12 @@ inline constexpr double chip_step_cutoff = 0.475;
 // Row p, tap k: how much of a step of 1 that falls p / chip_step_phases of a sample after the start
 // of sample n is added to the difference between samples n + k and n + k - 1 of the output, which
 // is thus delayed by chip_step_taps / 2 - 1.5 samples. Each row sums to 1.
+// (Constant data, which clang-tidy takes for a dynamic initialiser.)
+// NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
 extern const float chip_step_table[chip_step_rows][chip_step_taps];
 
 // The integral of the filter's |impulse response|, over that of the response itself: how far a
 // sum of steps of one sign can overshoot their total once filtered.
-extern const float chip_step_overshoot;
+extern const float chip_step_overshoot;  // NOLINT(bugprone-dynamic-static-initializers)
 
 }  // namespace tonvert

@@ -277,7 +277,7 @@ TONVERT_API void tonvert_chip_write(tonvert_chip* chip, const uint8_t registers[
 /* Puts an opened chip's next `count` stereo samples in `samples`, 2 x `count` floats in [-1, 1],
  * left first, going on exactly where the last call stopped: a tune rendered in pieces of any
  * sizes gives the same samples as in one piece. A NULL chip, or NULL samples, does nothing. No
- * heap; under 512 bytes of stack. */
+ * heap; under 1 KiB of stack. */
 TONVERT_API void tonvert_chip_render(tonvert_chip* chip, float* samples, size_t count);
 
 /* PSG files as they are found ---------------------------------------------------------------

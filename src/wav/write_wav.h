@@ -16,7 +16,7 @@ namespace tonvert {
 inline constexpr std::size_t wav_header_length = 44;
 inline constexpr std::size_t wav_sample_bytes = 4;  // one stereo sample: two 16-bit numbers
 inline constexpr std::uint64_t wav_most_samples =
-    (std::uint64_t{0xFFFFFFFF} - 36) / wav_sample_bytes;
+    (std::uint64_t{0xFFFFFFFF} - std::uint64_t{36}) / wav_sample_bytes;
 
 // The frame rates a tune may be played at, in frames a second.
 inline constexpr double wav_lowest_frame_rate = 1;

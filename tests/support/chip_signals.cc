@@ -158,13 +158,19 @@ double alias_floor(const std::vector<double>& spectrum, double rate, double fund
     return decibels(fundamental / loudest);
 }
 
+std::vector<std::uint8_t> chip_random_frames() {
+    std::vector<std::uint8_t> frames(std::size_t{14} * 128);
+    std::mt19937 generator(24);
+    std::generate(frames.begin(), frames.end(),
+                  [&generator] { return static_cast<std::uint8_t>(generator()); });
+    return frames;
+}
+
 std::vector<std::string> chip_render_hashes() {
     tune_values typical = typical_tune(384);
-    tune_values random(14, std::vector<std::uint8_t>(128));
-    std::mt19937 generator(24);
-    for (auto& values : random) {
-        for (auto& value : values) value = static_cast<std::uint8_t>(generator());
-    }
+    std::vector<std::uint8_t> frames = chip_random_frames();
+    tune_values random(14, std::vector<std::uint8_t>(frames.size() / 14));
+    for (std::size_t i = 0; i < frames.size(); ++i) random[i % 14][i / 14] = frames[i];
     struct rendering {
         const char* name;
         tonvert_chip_settings settings;

@@ -49,6 +49,13 @@ spectral_peak find_peak(const std::vector<double>& spectrum, double rate, double
 double alias_floor(const std::vector<double>& spectrum, double rate, double fundamental_hz,
                    double low_hz, double high_hz);
 
+// The frames of random values that chip_render_hashes renders, 14 values each, one after another.
+std::vector<std::uint8_t> chip_random_frames();
+
+// The firmware of the Cortex-M0 tests renders the frames of random values as the rendering of
+// this name does.
+inline constexpr const char* chip_firmware_rendering = "random_ay_mono_1000000.5_8000";
+
 // A line for each of a few renderings, "name hash": the benchmark's typical tune and frames of
 // random values, on each chip and layout, at a few clocks and rates, the hash being FNV-1a over
 // the samples' bits. Every target must give the same lines.
