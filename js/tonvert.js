@@ -1,7 +1,7 @@
-// tonvert for JavaScript: converts MYM chip-music register logs to PSG files, and decodes them
-// frame by frame, with the library's C interface compiled to WebAssembly (tonvert.wasm, beside
-// this file). The module does the work; this file moves bytes in and out of its memory and turns
-// its statuses into errors.
+// tonvert for JavaScript: converts MYM chip-music register logs to PSG files, decodes them frame
+// by frame, and packs PSG and MYM files into small MYM files, with the library's C interface
+// compiled to WebAssembly (tonvert.wasm, beside this file). The module does the work; this file
+// moves bytes in and out of its memory and turns its statuses into errors.
 
 const wasmUrl = new URL("./tonvert.wasm", import.meta.url);
 // From a file, as Node loads a package, the module is read from disk; a browser or a worker
@@ -44,11 +44,19 @@ const STORE_SIZE = 8 * BLOCK_SIZE;
 // A PSG file: a 16-byte header, a record of at most 29 bytes a frame and a closing marker.
 const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
 
+// The one failure that is the package's own, not a status of the module: tonvert-pack's line.
+const TOO_MANY_FRAMES = "TOO_MANY_FRAMES";
+const tooManyFramesLine = "More than 65535 frames, which is more than a MYM file can hold.";
+
 /** A conversion or decoding that failed: `code` says why, `message` is the program's line. */
 export class TonvertError extends Error {
   constructor(code) {
     // The module's line for a code that is none of these is that of a value that is no status.
-    super(textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)));
+    super(
+      code === TOO_MANY_FRAMES
+        ? tooManyFramesLine
+        : textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)),
+    );
     this.name = "TonvertError";
     this.code = code;
   }
@@ -71,10 +79,10 @@ function allocate(size) {
   return at;
 }
 
-function bytesOf(mym) {
+function bytesOf(mym, what = "the MYM tune") {
   if (mym instanceof Uint8Array) return mym;
   if (mym instanceof ArrayBuffer) return new Uint8Array(mym);
-  throw new TypeError("tonvert: the MYM tune must be a Uint8Array or an ArrayBuffer");
+  throw new TypeError(`tonvert: ${what} must be a Uint8Array or an ArrayBuffer`);
 }
 
 // The frame count in the header, little-endian; 0 for a source shorter than its header.
@@ -218,6 +226,40 @@ export function decode(mym) {
     throw failureOf(status);
   }
   return new Tune(at, wasm.tonvert_mym_frame_count(at));
+}
+
+// A packed file takes at most 2 header bytes and, for each block of 128 frames, 14 sections of a
+// flag and 128 new values: 14 + 128 x (14 x 2 + the registers' 88 bits) bits.
+const packedCapacity = (frameCount) => 2 + Math.ceil((Math.ceil(frameCount / 128) * 14862) / 8);
+const MAX_FRAMES = 65535;
+
+/**
+ * The MYM file that the packer makes of `tune`, the bytes of a PSG file (one that opens with the
+ * PSG signature) or of a MYM file: the smallest that its search finds, portable to every player.
+ */
+export function pack(tune) {
+  const bytes = bytesOf(tune, "the tune");
+  // The frame count and the packed file's size, then the tune.
+  const at = allocate(8 + bytes.length);
+  let mym = 0;
+  try {
+    const tuneAt = at + 8;
+    memory().set(bytes, tuneAt);
+    let status = wasm.tonvert_wasm_pack_frames(tuneAt, bytes.length, at);
+    if (status !== OK) throw failureOf(status);
+    const frameCount = new DataView(wasm.memory.buffer).getUint32(at, true);
+    if (frameCount > MAX_FRAMES) throw new TonvertError(TOO_MANY_FRAMES);
+    const capacity = packedCapacity(frameCount);
+    mym = allocate(capacity);
+    new DataView(wasm.memory.buffer).setUint32(at + 4, capacity, true);
+    status = wasm.tonvert_wasm_pack(tuneAt, bytes.length, frameCount, mym, at + 4);
+    if (status !== OK) throw failureOf(status);
+    const size = new DataView(wasm.memory.buffer).getUint32(at + 4, true);
+    return memory().slice(mym, mym + size);
+  } finally {
+    wasm.tonvert_wasm_release(mym);
+    wasm.tonvert_wasm_release(at);
+  }
 }
 
 /** The library's version, as "major.minor.patch". */

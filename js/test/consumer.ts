@@ -1,6 +1,14 @@
 // A TypeScript program of someone else's, type-checked against the installed package's
 // declarations: what it may do compiles, and each line marked @ts-expect-error must not.
-import { convert, decode, TonvertError, version, type ConvertOptions, type Tune } from "tonvert";
+import {
+  convert,
+  decode,
+  pack,
+  TonvertError,
+  version,
+  type ConvertOptions,
+  type Tune,
+} from "tonvert";
 
 const mym: Uint8Array = new Uint8Array([1, 0]);
 const psg: Uint8Array = convert(mym);
@@ -15,13 +23,15 @@ for (const frame of tune) {
   void fine;
 }
 const cut: boolean = tune.truncated;
+const packed: Uint8Array = pack(psg);
+const repacked: Uint8Array = pack(packed.buffer as ArrayBuffer);
 const text: string = version;
 
 try {
   convert(mym);
 } catch (error) {
   if (error instanceof TonvertError) {
-    const code: "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY" = error.code;
+    const code: "READ_FAILED" | "CORRUPT" | "OUT_OF_MEMORY" | "TOO_MANY_FRAMES" = error.code;
     const line: string = error.message;
     void [code, line];
   }
@@ -35,9 +45,11 @@ convert(mym, { freqFrom: "1773400", freqTo: "2000000" });
 convert("tune.mym");
 // @ts-expect-error a MYM file is bytes
 decode([1, 0]);
+// @ts-expect-error a tune is bytes
+pack("tune.psg");
 // @ts-expect-error the frame count is read only
 tune.frameCount = 2;
 // @ts-expect-error no such code
 const wrong: TonvertError["code"] = "WRITE_FAILED";
 
-void [psg, moved, count, cut, text, wrong];
+void [psg, moved, count, cut, packed, repacked, text, wrong];

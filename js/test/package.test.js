@@ -1,6 +1,6 @@
 // The package as a user gets it: the tarball installs into an empty project with npm, offline since
 // it depends on nothing, and works there from Node, in the main thread and in a worker, and its
-// declarations type-check a TypeScript consumer. The module fits in 16 KiB and imports nothing.
+// declarations type-check a TypeScript consumer. The module fits in 28 KiB and imports nothing.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -13,9 +13,9 @@ import { packageDir, runProgram, tarball, tonvert, tsc, tune } from "./fixtures.
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-test("the module fits in 16 KiB and imports nothing", () => {
+test("the module fits in 28 KiB and imports nothing", () => {
   const wasm = join(packageDir, "tonvert.wasm");
-  assert.ok(statSync(wasm).size <= 16384, `${statSync(wasm).size} bytes`);
+  assert.ok(statSync(wasm).size <= 28672, `${statSync(wasm).size} bytes`);
   const module = new WebAssembly.Module(readFileSync(wasm));
   assert.deepEqual(WebAssembly.Module.imports(module), []);
 });

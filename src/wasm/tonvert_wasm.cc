@@ -1,8 +1,8 @@
 // What the WebAssembly module exports beside the C interface, for the JavaScript package: memory
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
-// own; and the conversion and decoding over that memory, with the read and write functions that
-// tonvert_convert calls inside the module. Built for wasm32 alone, with no C library: memcpy and
+// own; and the conversion, decoding and packing over that memory, with the read and write
+// functions that tonvert_convert and the packer call inside the module. Built for wasm32 alone, with no C library: memcpy and
 // memset are the bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
@@ -199,6 +199,83 @@ TONVERT_API size_t tonvert_wasm_next_frames(tonvert_mym_decoder* decoder, uint8_
         ++given;
     }
     return given;
+}
+
+}  // extern "C"
+
+namespace {
+
+// A PSG file opens with its signature, "PSG" and 0x1A; any other file is taken for a MYM file.
+bool is_psg(const std::uint8_t* tune, std::size_t size) {
+    return size >= 4 && std::memcmp(tune, "PSG\x1A", 4) == 0;
+}
+
+// The frames of a tune being packed, read from its file, and the packer. Static: together they
+// are larger than the module's stack should hold, and JavaScript packs one tune at a time.
+struct packing {
+    tonvert_mym_decoder decoder;
+    tonvert_psg_reader reader;
+    tonvert_mym_packer packer;
+    bool psg;
+};
+packing packing_state;
+
+// Opens the tune in the `size` bytes at `tune` for packing.
+tonvert_status open_packing(const std::uint8_t* tune, std::size_t size) {
+    packing_state.psg = is_psg(tune, size);
+    return packing_state.psg ? tonvert_psg_open_memory(&packing_state.reader, tune, size)
+                             : tonvert_mym_open_memory(&packing_state.decoder, tune, size);
+}
+
+tonvert_status next_packing_frame(std::uint8_t* registers) {
+    return packing_state.psg ? tonvert_psg_next_frame(&packing_state.reader, registers)
+                             : tonvert_mym_next_frame(&packing_state.decoder, registers);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Sets `*frame_count` to the frames of the tune in the `size` bytes at `tune`, a PSG file or a MYM
+// file: a MYM file's header says it, a PSG file is read through to count them, as far as 65536,
+// one more than a MYM file holds. Returns TONVERT_OK, or the failure of opening or reading the
+// file. No heap; the stack the reader takes.
+TONVERT_API tonvert_status tonvert_wasm_pack_frames(const uint8_t* tune, size_t size,
+                                                    size_t* frame_count) {
+    tonvert_status result = open_packing(tune, size);
+    *frame_count = 0;
+    if (!packing_state.psg) {
+        *frame_count = tonvert_mym_frame_count(&packing_state.decoder);
+        return result;
+    }
+    std::uint8_t registers[TONVERT_REGISTER_COUNT];
+    while (result == TONVERT_OK && *frame_count <= 0xFFFF &&
+           (result = tonvert_psg_next_frame(&packing_state.reader, registers)) == TONVERT_OK) {
+        ++*frame_count;
+    }
+    return result == TONVERT_END ? TONVERT_OK : result;
+}
+
+// Packs the tune in the `size` bytes at `tune`, of `frame_count` frames as
+// tonvert_wasm_pack_frames counted them (at most 65535), into the MYM file at `mym`, which has
+// room for `*mym_size` bytes, and sets `*mym_size` to the bytes written. A packed file takes at
+// most 2 + 1858 bytes a block of 128 frames, a new value at every frame. No heap; the stack the
+// packer takes.
+TONVERT_API tonvert_status tonvert_wasm_pack(const uint8_t* tune, size_t size, size_t frame_count,
+                                             uint8_t* mym, size_t* mym_size) {
+    memory_sink sink{mym, *mym_size};
+    tonvert_status result = open_packing(tune, size);
+    if (result == TONVERT_OK) {
+        result = tonvert_mym_pack_open(&packing_state.packer, frame_count, write_memory, &sink);
+    }
+    std::uint8_t registers[TONVERT_REGISTER_COUNT];
+    for (std::size_t f = 0; f < frame_count && result == TONVERT_OK; ++f) {
+        result = next_packing_frame(registers);
+        if (result == TONVERT_OK) result = tonvert_mym_pack_frame(&packing_state.packer, registers);
+    }
+    if (result == TONVERT_OK) result = tonvert_mym_pack_finish(&packing_state.packer);
+    *mym_size = static_cast<std::size_t>(sink.next - mym);
+    return result;
 }
 
 }  // extern "C"
