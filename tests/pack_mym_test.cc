@@ -130,29 +130,29 @@ TEST(pack_mym, round_trips_and_keeps_the_portable_rules) {
 // NOLINTBEGIN(misc-no-recursion): a search over the decoder's states, each met once, as deep as
 // the tune has frames.
 struct exhaustive_search {
-    static constexpr long none = 1L << 40;
+    static constexpr std::int64_t none = std::int64_t{1} << 40;
 
     const std::vector<std::uint8_t>& values;
     unsigned width;
     bool spills;
     std::size_t end = (values.size() + block_length - 1) / block_length * block_length;
-    std::vector<long> memo = std::vector<long>((end + 1) * 2 * 256, -1);
+    std::vector<std::int64_t> memo = std::vector<std::int64_t>((end + 1) * 2 * 256, -1);
 
-    long fewest_bits() { return from(0, true, 0); }
+    std::int64_t fewest_bits() { return from(0, true, 0); }
 
     bool free(std::size_t p) const { return p >= values.size(); }
 
-    long from(std::size_t p, bool flag_next, std::uint8_t last) {
+    std::int64_t from(std::size_t p, bool flag_next, std::uint8_t last) {
         if (p == end) return 0;
         if (free(p)) last = 0;  // what a free frame holds matters to nothing
-        long& known = memo[(p * 2 + flag_next) * 256 + last];
+        std::int64_t& known = memo[(p * 2 + flag_next) * 256 + last];
         if (known >= 0) return known;
         known = flag_next ? section(p, last) : code(p, last);
         return known;
     }
 
-    long section(std::size_t p, std::uint8_t last) {
-        long best = 1 + from(p, false, last);
+    std::int64_t section(std::size_t p, std::uint8_t last) {
+        std::int64_t best = 1 + from(p, false, last);
         bool unchanged = p > 0;
         for (std::size_t q = p; q < p + block_length; ++q) {
             unchanged = unchanged && (free(q) || values[q] == last);
@@ -162,16 +162,18 @@ struct exhaustive_search {
     }
 
     // Where the codes go on from once they have covered up to frame q.
-    long after(std::size_t q, std::uint8_t last) { return from(q, q % block_length == 0, last); }
+    std::int64_t after(std::size_t q, std::uint8_t last) {
+        return from(q, q % block_length == 0, last);
+    }
 
-    long code(std::size_t p, std::uint8_t last) {
+    std::int64_t code(std::size_t p, std::uint8_t last) {
         std::size_t block_end = p - p % block_length + block_length;
-        long best = none;
+        std::int64_t best = none;
         if (p > 0 && (free(p) || values[p] == last)) best = 1 + after(p + 1, last);
         if (free(p)) {
-            best = std::min(best, 2 + long{width} + after(p + 1, 0));
+            best = std::min(best, 2 + std::int64_t{width} + after(p + 1, 0));
         } else {
-            best = std::min(best, 2 + long{width} + after(p + 1, values[p]));
+            best = std::min(best, 2 + std::int64_t{width} + after(p + 1, values[p]));
         }
         if (free(p)) {
             // Where nothing must match, every distance gives the same: only the length counts.
@@ -203,8 +205,8 @@ struct exhaustive_search {
 // NOLINTEND(misc-no-recursion)
 
 struct search_totals {
-    long each_section_alone = 0;  // no copy runs past its block
-    long any_portable = 0;
+    std::int64_t each_section_alone = 0;  // no copy runs past its block
+    std::int64_t any_portable = 0;
 };
 
 search_totals exhaustive_totals(const tune_values& tune) {
