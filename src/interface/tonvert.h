@@ -413,8 +413,9 @@ TONVERT_API tonvert_status tonvert_mym_pack_open(tonvert_mym_packer* packer, siz
  * TONVERT_INVALID_ARGUMENT, taking nothing, for NULL, or once the frame count given to
  * tonvert_mym_pack_open has been taken; TONVERT_WRITE_FAILED once `write` has refused bytes, on
  * that call and every later one, `write` not being called again. Every 128th frame completes a
- * block: that call searches it, which takes some 16,000 byte compares, vectorised where the
- * processor can, and writes the block before it. No heap; under 2 KiB of stack. */
+ * block: that call searches it, comparing each frame of each register with the 128 before it
+ * (side by side where the processor can), and writes the block before it; the other calls only
+ * keep the frame. No heap; under 2 KiB of stack. */
 TONVERT_API tonvert_status tonvert_mym_pack_frame(tonvert_mym_packer* packer,
                                                   const uint8_t registers[TONVERT_REGISTER_COUNT]);
 

@@ -91,10 +91,11 @@ status open_mym_packer(mym_packer& packer, std::size_t frame_count, byte_sink si
 // fewer than frame_count frames were taken. Each 128th frame completes a block, which is searched,
 // and writes the block before it. Returns status::ok, or status::destination_write_failed once a
 // write failed, on this call and every later one, with nothing more written. No heap; under 2 KiB
-// of stack. A frame that completes a block takes the search of its 14 sections: for each frame of
-// a section, one compare of the frame with each of the 128 before it (vectorised across them),
-// then a few steps a frame; a copy written takes a search for its distance, at most its length a
-// distance, and stops at the first that fits.
+// of stack. A frame that completes a block costs the search of the block's 14 sections, each
+// 128 x 128 byte compares (each frame against the 128 before it, side by side) and a few steps a
+// frame, and the writing of the block before it: a few steps a frame again, and for each copy
+// written, the compares of its frames at each distance tried until one fits, at most 128 x its
+// length.
 status pack_mym_frame(mym_packer& packer, const std::uint8_t* registers);
 
 // Writes the rest once all frame_count frames are taken: the last blocks, and the last byte padded

@@ -2,8 +2,8 @@
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
 // own; and the conversion, decoding and packing over that memory, with the read and write
-// functions that tonvert_convert and the packer call inside the module. Built for wasm32 alone, with no C library: memcpy and
-// memset are the bulk memory instructions.
+// functions that tonvert_convert and the packer call inside the module. Built for wasm32 alone,
+// with no C library: memcpy and memset are the bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
