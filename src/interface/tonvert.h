@@ -415,7 +415,7 @@ TONVERT_API tonvert_status tonvert_mym_pack_open(tonvert_mym_packer* packer, siz
  * that call and every later one, `write` not being called again. Every 128th frame completes a
  * block: that call searches it, comparing each frame of each register with the 128 before it
  * (side by side where the processor can), and writes the block before it; the other calls only
- * keep the frame. No heap; under 2 KiB of stack. */
+ * keep the frame. No heap; under 3 KiB of stack. */
 TONVERT_API tonvert_status tonvert_mym_pack_frame(tonvert_mym_packer* packer,
                                                   const uint8_t registers[TONVERT_REGISTER_COUNT]);
 

@@ -42,7 +42,7 @@ unsigned frames_in_block(const mym_packer& packer, std::size_t block) {
 // the frame at hand: one more than from the frame after it where the frame equals the one d
 // frames back, else none. The frames d back of frame j are those of `reversed` from 128 - j on,
 // so that each frame is one pass over 128 bytes side by side, which compilers vectorise. Under
-// 600 bytes of stack.
+// 800 bytes of stack.
 void search_section(section_frames frames, std::uint8_t* longest, std::uint8_t* reach) {
     std::uint8_t reversed[2 * block_frames];
     for (unsigned i = 0; i < 2 * block_frames; ++i) {
@@ -281,7 +281,7 @@ bool holds_only(section_frames frames, std::uint8_t value) {
 // Writes the block to write next, and, when the block after it is known (`next_known`), moves on
 // to it. Each register's section ends as it naturally does, or with a copy run on past the block
 // that leaves the next block's first value, whichever makes this section and the next together
-// smaller. Under 1 KiB of stack.
+// smaller. Under 1.5 KiB of stack.
 void write_block(mym_packer& packer, bool next_known) {
     std::size_t block = packer.blocks_written;
     const mym_packer::block_search& search = packer.searches[block % 2];

@@ -90,7 +90,7 @@ status open_mym_packer(mym_packer& packer, std::size_t frame_count, byte_sink si
 // Takes the next frame's 14 values, R0's first, masked to their widths. Must be called only while
 // fewer than frame_count frames were taken. Each 128th frame completes a block, which is searched,
 // and writes the block before it. Returns status::ok, or status::destination_write_failed once a
-// write failed, on this call and every later one, with nothing more written. No heap; under 2 KiB
+// write failed, on this call and every later one, with nothing more written. No heap; under 3 KiB
 // of stack. A frame that completes a block costs the search of the block's 14 sections, each
 // 128 x 128 byte compares (each frame against the 128 before it, side by side) and a few steps a
 // frame, and the writing of the block before it: a few steps a frame again, and for each copy
