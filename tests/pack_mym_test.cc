@@ -47,7 +47,7 @@ tune_values masked(tune_values tune) {
 
 // The bits of the packed file's codes, after checking that it keeps the portable rules, decodes
 // to the tune from either starting value, and ends in the byte that its last bit is in, padded
-// with 0 bits.
+// with 0 bits, so that the library's decoder finds it whole.
 std::uint64_t checked_bits(const tune_values& tune, const std::vector<std::uint8_t>& file) {
     std::uint64_t bits = 0;
     EXPECT_EQ(broken_portable_rule(file, &bits), "");
@@ -55,6 +55,12 @@ std::uint64_t checked_bits(const tune_values& tune, const std::vector<std::uint8
     if (bits % 8 != 0) {
         EXPECT_EQ(file.back() & ((1u << (8 - bits % 8)) - 1), 0u);
     }
+    tonvert_mym_decoder decoder;
+    EXPECT_EQ(tonvert_mym_open_memory(&decoder, file.data(), file.size()), TONVERT_OK);
+    std::uint8_t registers[register_count];
+    while (tonvert_mym_next_frame(&decoder, registers) == TONVERT_OK) {
+    }
+    EXPECT_FALSE(tonvert_mym_truncated(&decoder));
     for (unsigned starting_value : {0x00u, 0xFFu}) {
         tune_values frames;
         EXPECT_EQ(reference_decode(file, frames, static_cast<std::uint8_t>(starting_value)),
