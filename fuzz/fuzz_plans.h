@@ -100,4 +100,16 @@ inline constexpr std::array<std::uint64_t, psg_reader_item_count> psg_reader_max
 };
 using psg_reader_plan = fuzz_plan<psg_reader_item_count>;
 
+// The packer's target (pack_fuzzer.cc). The data are the frames' values, 14 a frame, taken over
+// and over for as many frames as the plan says.
+enum pack_item : unsigned {
+    pack_frame_count_cut,  // 0: the frame count as it is; else it is cut to 9 bits
+    pack_frame_count,
+    pack_write_fails,       // 0: the write function refuses bytes from pack_failing_write_at on
+    pack_failing_write_at,  // modulo the packed file's size + 1
+    pack_item_count,
+};
+inline constexpr std::array<std::uint64_t, pack_item_count> pack_maxima = {63, 0xFFFF, 3, 0xFFFFFF};
+using pack_plan = fuzz_plan<pack_item_count>;
+
 }  // namespace tonvert

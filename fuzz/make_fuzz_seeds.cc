@@ -231,6 +231,32 @@ void write_psg_reader_seeds(const std::filesystem::path& folder) {
     put("nothing", {}, plain);
 }
 
+// Packer seeds: frames of random tunes, of silence and of bytes wider than their registers, over
+// one block, a few and the longest count, and a refused write.
+void write_pack_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& frames,
+                   const pack_plan& plan) { put_seed(folder / name, frames, plan, pack_maxima); };
+    auto frames_of = [](const tune_values& tune) {
+        std::vector<std::uint8_t> frames;
+        for (std::size_t f = 0; f < tune[0].size(); ++f) {
+            for (unsigned r = 0; r < register_count; ++r) frames.push_back(tune[r][f]);
+        }
+        return frames;
+    };
+    std::mt19937 random(26);
+    for (unsigned frame_count : {1u, 12u, 128u, 300u}) {
+        put("random-" + std::to_string(frame_count), frames_of(random_tune(frame_count, random)),
+            {1, frame_count, 1, 0});
+    }
+    std::vector<std::uint8_t> wide(std::size_t{register_count} * 200);
+    for (std::uint8_t& value : wide) value = static_cast<std::uint8_t>(random());
+    put("wide-values", wide, {1, 200, 1, 0});
+    put("silence-longest", std::vector<std::uint8_t>(register_count), {0, 0xFFFF, 1, 0});
+    put("refused-write", frames_of(random_tune(300, random)), {1, 300, 0, 100});
+    put("no-frames", {}, {1, 0, 1, 0});
+}
+
 }  // namespace
 }  // namespace tonvert
 
@@ -246,5 +272,6 @@ int main(int argc, char** argv) {
     tonvert::write_c_interface_seeds(folder / "c_interface");
     tonvert::write_front_end_seeds(folder / "front_end");
     tonvert::write_psg_reader_seeds(folder / "psg_reader");
+    tonvert::write_pack_seeds(folder / "pack");
     return 0;
 }

@@ -1,7 +1,8 @@
 // tonvert for JavaScript: converts MYM chip-music register logs to PSG files, decodes them frame
-// by frame or many frames at once, and renders MYM and PSG tunes as sound and WAV files, with the
-// library's C interface compiled to WebAssembly (tonvert.wasm, beside this file). The module does
-// the work; this file moves bytes in and out of its memory and turns its statuses into errors.
+// by frame or many frames at once, renders MYM and PSG tunes as sound and WAV files, and packs PSG
+// and MYM files into small MYM files, with the library's C interface compiled to WebAssembly
+// (tonvert.wasm, beside this file). The module does the work; this file moves bytes in and out of
+// its memory and turns its statuses into errors.
 import { chipLayout, chipMaker, moduleImports, PIECE_SAMPLES, putSettings, settingsOf } from "./chip.js";
 
 const wasmUrl = new URL("./tonvert.wasm", import.meta.url);
@@ -58,11 +59,22 @@ const STORE_SIZE = 8 * BLOCK_SIZE;
 // A PSG file: a 16-byte header, a record of at most 29 bytes a frame and a closing marker.
 const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
 
-/** A conversion or decoding that failed: `code` says why, `message` is the program's line. */
+// The one failure that is the package's own, not a status of the module: tonvert-pack's line.
+const TOO_MANY_FRAMES = "TOO_MANY_FRAMES";
+const tooManyFramesLine = "More than 65535 frames, which is more than a MYM file can hold.";
+
+/**
+ * A conversion, decoding, rendering or packing that failed: `code` says why, `message` is the
+ * program's line.
+ */
 export class TonvertError extends Error {
   constructor(code) {
     // The module's line for a code that is none of these is that of a value that is no status.
-    super(textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)));
+    super(
+      code === TOO_MANY_FRAMES
+        ? tooManyFramesLine
+        : textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)),
+    );
     this.name = "TonvertError";
     this.code = code;
   }
@@ -85,10 +97,10 @@ function allocate(size) {
   return at;
 }
 
-function bytesOf(mym) {
+function bytesOf(mym, what = "the MYM tune") {
   if (mym instanceof Uint8Array) return mym;
   if (mym instanceof ArrayBuffer) return new Uint8Array(mym);
-  throw new TypeError("tonvert: the MYM tune must be a Uint8Array or an ArrayBuffer");
+  throw new TypeError(`tonvert: ${what} must be a Uint8Array or an ArrayBuffer`);
 }
 
 // The frame count in the header, little-endian; 0 for a source shorter than its header.
@@ -283,17 +295,14 @@ export const createChip = chipMaker(wasm);
 // A PSG file opens with "PSG" and 0x1A; any other file is taken for a MYM tune.
 const isPsg = (bytes) => bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x53 && bytes[2] === 0x47 && bytes[3] === 0x1a;
 
-function tuneBytesOf(tune) {
-  if (tune instanceof Uint8Array) return tune;
-  if (tune instanceof ArrayBuffer) return new Uint8Array(tune);
-  throw new TypeError("tonvert: the tune must be a Uint8Array or an ArrayBuffer");
-}
+// The frame count that tonvert_wasm_tune_open counts a PSG file's frames up to: SIZE_MAX, all.
+const ALL_FRAMES = 0xffffffff;
 
-// Calls `work` with the tune opened in the module's memory, at the start of `extra` bytes of room
-// (after the tune's state) and a chip opened with `settings`; gives the memory back afterwards.
-// Throws the opening's failure.
-function withTune(tune, settings, extra, work) {
-  const bytes = tuneBytesOf(tune);
+// Calls `work` with the tune opened in the module's memory, a PSG file's frames counted as far as
+// one past `mostFrames`, at the start of `extra` bytes of room (after the tune's state) and a chip
+// opened with `settings`; gives the memory back afterwards. Throws the opening's failure.
+function withTune(tune, settings, extra, work, mostFrames = ALL_FRAMES) {
+  const bytes = bytesOf(tune, "the tune");
   const tuneSize = (wasm.tonvert_wasm_tune_size() + 7) & ~7;
   const at = allocate(tuneSize + chipLayout.size + extra + bytes.length);
   try {
@@ -301,7 +310,7 @@ function withTune(tune, settings, extra, work) {
     const room = chip + chipLayout.size;
     const bytesAt = room + extra;
     memory().set(bytes, bytesAt);
-    const status = wasm.tonvert_wasm_tune_open(at, bytesAt, bytes.length, isPsg(bytes) ? 1 : 0);
+    const status = wasm.tonvert_wasm_tune_open(at, bytesAt, bytes.length, isPsg(bytes) ? 1 : 0, mostFrames);
     if (status !== OK) throw failureOf(status);
     putSettings(wasm.memory.buffer, chip + chipLayout.settings, settings);
     return work(at, chip, room);
@@ -407,4 +416,35 @@ export function frames(tune) {
     }
     return all;
   });
+}
+
+// A packed file takes at most 2 header bytes and, for each block of 128 frames, 14 sections of a
+// flag and 128 new values: 14 + 128 x (14 x 2 + the registers' 88 bits) bits.
+const packedCapacity = (frameCount) => 2 + Math.ceil((Math.ceil(frameCount / 128) * 14862) / 8);
+const MAX_FRAMES = 65535;
+// The packer's state, TONVERT_MYM_PACKER_SIZE bytes.
+const PACKER_SIZE = 16384;
+
+/**
+ * The MYM file that the packer makes of `tune`, the bytes of a PSG file (one that opens with the
+ * PSG signature) or of a MYM file: the smallest that its search finds, portable to every player.
+ */
+export function pack(tune) {
+  // The packer, then the packed file's size.
+  return withTune(tune, settingsOf(undefined, false), PACKER_SIZE + 8, (tuneAt, _chip, packer) => {
+    const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
+    if (frameCount > MAX_FRAMES) throw new TonvertError(TOO_MANY_FRAMES);
+    const sizeAt = packer + PACKER_SIZE;
+    const capacity = packedCapacity(frameCount);
+    const mym = allocate(capacity);
+    try {
+      new DataView(wasm.memory.buffer).setUint32(sizeAt, capacity, true);
+      const status = wasm.tonvert_wasm_pack(tuneAt, packer, mym, sizeAt);
+      if (status !== OK) throw failureOf(status);
+      const size = new DataView(wasm.memory.buffer).getUint32(sizeAt, true);
+      return memory().slice(mym, mym + size);
+    } finally {
+      wasm.tonvert_wasm_release(mym);
+    }
+  }, MAX_FRAMES);
 }

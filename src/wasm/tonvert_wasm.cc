@@ -1,9 +1,9 @@
 // What the WebAssembly module exports beside the C interface, for the JavaScript package: memory
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
-// own; the conversion from that memory to that memory, through the C interface's decoder and PSG
-// records; and tunes opened for the renderer. Built for wasm32 alone, with no C library: memcpy
-// and memset are the bulk memory instructions.
+// own; and the conversion, decoding, rendering and packing over that memory, with the read and
+// write functions that tonvert_convert, the renderer and the packer call inside the module. Built
+// for wasm32 alone, with no C library: memcpy and memset are the bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -179,7 +179,7 @@ TONVERT_API tonvert_status tonvert_wasm_convert(const uint8_t* mym, size_t size,
 
 }  // extern "C"
 
-// --- Tunes as the renderer plays them ----------------------------------------------------------
+// --- Tunes as the renderer plays them and the packer takes them -------------------------------
 
 // Where the WAV file's bytes go: JavaScript's function, which copies them out of the module's
 // memory and returns whether it took them. The module's one import, so that a long tune's file,
@@ -245,12 +245,14 @@ TONVERT_API size_t tonvert_wasm_tune_size() {
 }
 
 // Opens the tune in the `size` bytes at `bytes`, a PSG file when `psg` is not 0 and a MYM file
-// otherwise, as tonvert-render opens its source: a MYM file's frame count is its header's, a PSG
-// file is read through once to count its frames and opened again. Returns the opening's or the
-// reading's failure. The bytes are read in place and must stay until the tune is read. No heap;
-// the stack the decoder or the reader takes.
+// otherwise, as tonvert-render and tonvert-pack open their sources: a MYM file's frame count is its
+// header's, a PSG file is read through once to count its frames, as far as one past `most_frames`
+// (SIZE_MAX counts them all; the packer needs to know no more than that a file has more than a MYM
+// file holds), and opened again. Returns the opening's or the reading's failure. The bytes are read
+// in place and must stay until the tune is read. No heap; the stack the decoder or the reader
+// takes.
 TONVERT_API tonvert_status tonvert_wasm_tune_open(void* opened, const uint8_t* bytes, size_t size,
-                                                  int psg) {
+                                                  int psg, size_t most_frames) {
     auto* tune = static_cast<rendered_tune*>(opened);
     tune->psg = psg != 0;
     tune->frame_count = 0;
@@ -261,7 +263,7 @@ TONVERT_API tonvert_status tonvert_wasm_tune_open(void* opened, const uint8_t* b
     }
     uint8_t registers[TONVERT_REGISTER_COUNT];
     tonvert_status read = tonvert_psg_open_memory(&tune->reader, bytes, size);
-    while (read == TONVERT_OK &&
+    while (read == TONVERT_OK && tune->frame_count <= most_frames &&
            (read = tonvert_psg_next_frame(&tune->reader, registers)) == TONVERT_OK) {
         ++tune->frame_count;
     }
@@ -304,6 +306,26 @@ TONVERT_API tonvert_status tonvert_wasm_render_wav(void* opened, tonvert_chip* c
         status = TONVERT_WRITE_FAILED;
     }
     return status;
+}
+
+// Packs the tune that tonvert_wasm_tune_open opened, of at most 65535 frames, with the packer at
+// `packer` into the MYM file at `mym`, which has room for `*mym_size` bytes, and sets `*mym_size`
+// to the bytes written. A packed file takes at most 2 + 1858 bytes a block of 128 frames, a new
+// value at every frame. Returns the packer's status, or the reading's failure. No heap; the stack
+// the packer takes.
+TONVERT_API tonvert_status tonvert_wasm_pack(void* opened, tonvert_mym_packer* packer, uint8_t* mym,
+                                             size_t* mym_size) {
+    memory_sink sink{mym, *mym_size};
+    std::size_t frame_count = tonvert_wasm_tune_frame_count(opened);
+    tonvert_status result = tonvert_mym_pack_open(packer, frame_count, write_memory, &sink);
+    uint8_t registers[TONVERT_REGISTER_COUNT];
+    for (std::size_t f = 0; f < frame_count && result == TONVERT_OK; ++f) {
+        result = next_tune_frame(opened, registers);
+        if (result == TONVERT_OK) result = tonvert_mym_pack_frame(packer, registers);
+    }
+    if (result == TONVERT_OK) result = tonvert_mym_pack_finish(packer);
+    *mym_size = static_cast<std::size_t>(sink.next - mym);
+    return result;
 }
 
 }  // extern "C"
