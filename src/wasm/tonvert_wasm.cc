@@ -235,6 +235,23 @@ bool gather_wav(void* context, const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+// Where the packer writes: the `room` bytes at `next` on.
+struct memory_sink {
+    std::uint8_t* next;
+    std::size_t room;
+};
+
+bool write_memory(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto* sink = static_cast<memory_sink*>(context);
+    if (count > sink->room) {
+        return false;
+    }
+    std::memcpy(sink->next, bytes, count);
+    sink->next += count;
+    sink->room -= count;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
