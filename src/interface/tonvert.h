@@ -47,7 +47,7 @@
 /* The version of this header: the major number changes with changes that break programs built
  * against an earlier one, the minor with additions, the patch with fixes. */
 #define TONVERT_VERSION_MAJOR 1
-#define TONVERT_VERSION_MINOR 3
+#define TONVERT_VERSION_MINOR 6
 #define TONVERT_VERSION_PATCH 0
 #define TONVERT_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define TONVERT_VERSION_TEXT(major, minor, patch) TONVERT_VERSION_TEXT_(major, minor, patch)
