@@ -1,7 +1,8 @@
-// The C interface's whole conversion from memory to memory, as the npm package's convert does it in
-// the WebAssembly module: the tune copied into memory kept for it, read from there through a read
+// The C interface's whole conversion from memory to memory, the native yardstick of the npm
+// package's convert: the tune copied into memory kept for it, read from there through a read
 // function, written through a write function into room for the largest PSG file, and copied out
-// into a new array. The worst case, with and without a pair of clocks.
+// into a new array, as the package copies its tune in and its PSG file out. The worst case, with
+// and without a pair of clocks.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

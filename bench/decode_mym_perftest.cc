@@ -1,6 +1,7 @@
-// Decoding speed, from memory so that only the decoder is measured: the whole tune at once, and
-// frame by frame through the C interface's streaming decoder, as a player takes it. Both count
-// frames, so that their frames per second compare directly.
+// Decoding speed, from memory so that only the decoder is measured: the whole tune at once; frame
+// by frame through the C interface's streaming decoder, as a player takes it; and through the same
+// decoder 128 frames a call, as a program that reads whole tunes takes them. All count frames, so
+// that their frames per second compare directly.
 #include <benchmark/benchmark.h>
 
 #include "bench_tunes.h"
@@ -37,6 +38,22 @@ void decode_streaming(benchmark::State& state, const std::vector<std::uint8_t>& 
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
 }
 
+// 128 frames a call, a block's worth, as the npm package's readFrames asks the module for them.
+void decode_in_bulk(benchmark::State& state, const std::vector<std::uint8_t>& file) {
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        tonvert_mym_decoder decoder;
+        (void)tonvert_mym_open_memory(&decoder, file.data(), file.size());
+        std::uint8_t registers[128][register_count];
+        std::size_t count = 0;
+        while (tonvert_mym_read_frames(&decoder, registers, 128, &count) == TONVERT_OK) {
+            benchmark::DoNotOptimize(registers);
+            frames += count;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+}
+
 void decode_worst_case(benchmark::State& state) {
     decode_whole(state, worst_case_mym(static_cast<std::size_t>(state.range(0))));
 }
@@ -46,6 +63,11 @@ void stream_worst_case(benchmark::State& state) {
     decode_streaming(state, worst_case_mym(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(stream_worst_case)->Arg(1024)->Arg(8192)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+void bulk_worst_case(benchmark::State& state) {
+    decode_in_bulk(state, worst_case_mym(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(bulk_worst_case)->Arg(1024)->Arg(8192)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
 void decode_typical(benchmark::State& state) {
     decode_whole(state, encode_mym(typical_tune(15000)));

@@ -1,7 +1,8 @@
 // The npm package on the worst-case tune, as bench/run measures it beside the C interface: convert
-// with its copies into and out of the module, with and without a pair of clocks, and decode
-// iterated to the last frame; and render on the typical tune at 44,100 Hz, beside the chip's own
-// rendering. Prints the median milliseconds of each, and render's stereo samples a second, as JSON.
+// with its copies into and out of the module, with and without a pair of clocks, and decode to the
+// last frame, iterated and by readFrames into one array of 128 frames used again for every call;
+// and render on the typical tune at 44,100 Hz, beside the chip's own rendering. Prints the median
+// milliseconds of each, and render's stereo samples a second, as JSON.
 //   node bench/wasm_perftest.mjs PACKAGE_FOLDER TUNE.mym RUNS TYPICAL.mym
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -25,11 +26,16 @@ function median(run, count = Number(runs)) {
 }
 
 let sink = 0;
+const frames = new Uint8Array(128 * 14);
 const figures = {
   convert_ms: median(() => (sink += convert(mym).length)),
   convert_clocks_ms: median(() => (sink += convert(mym, { freqFrom: 1773400, freqTo: 2000000 }).length)),
   decode_ms: median(() => {
     for (const frame of decode(mym)) sink += frame[0];
+  }),
+  read_frames_ms: median(() => {
+    const tune = decode(mym);
+    while (tune.readFrames(frames) > 0) sink += frames[0];
   }),
 };
 // Five minutes of sound a run, so fewer runs.

@@ -1,7 +1,8 @@
-# What `cmake --install` puts under the prefix: the program and its manual page (component
-# `program`), the shared library and its SONAME link (component `runtime`), and the static library,
-# the link that names the shared one for the linker, the pkg-config and CMake package files and the
-# examples (component `development`), which also takes the public headers (CMakeLists.txt).
+# What `cmake --install` puts under the prefix: the programs tonvert and tonvert-pack and their
+# manual pages (component `program`), the shared library and its SONAME link (component
+# `runtime`), and the static library, the link that names the shared one for the linker, the
+# pkg-config and CMake package files and the examples (component `development`), which also takes
+# the public headers (CMakeLists.txt).
 # cmake/packaging.cmake makes a Debian package of each component: tonvert, libtonvert1 and
 # libtonvert-dev.
 include(CMakePackageConfigHelpers)
@@ -9,10 +10,12 @@ include(CMakePackageConfigHelpers)
 configure_file(${PROJECT_SOURCE_DIR}/man/tonvert.1.in ${PROJECT_BINARY_DIR}/man/tonvert.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/man/tonvert-render.1.in ${PROJECT_BINARY_DIR}/man/tonvert-render.1
                @ONLY)
-install(TARGETS tonvert RUNTIME COMPONENT program)
+configure_file(${PROJECT_SOURCE_DIR}/man/tonvert-pack.1.in ${PROJECT_BINARY_DIR}/man/tonvert-pack.1
+               @ONLY)
+install(TARGETS tonvert tonvert-pack RUNTIME COMPONENT program)
 if(NOT WIN32)
-  install(FILES ${PROJECT_BINARY_DIR}/man/tonvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-          COMPONENT program)
+  install(FILES ${PROJECT_BINARY_DIR}/man/tonvert.1 ${PROJECT_BINARY_DIR}/man/tonvert-pack.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
 
 set(tonvert_installed_libraries)

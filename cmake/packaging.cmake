@@ -43,8 +43,10 @@ set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
 tonvert expands tunes for the AY-3-8910 family of sound chips (the YM2149\n\
 among them) from the compressed MYM format into the uncompressed PSG format,\n\
 and can move a tune to a chip with another clock so that it keeps its pitch.\n\
+tonvert-pack packs PSG and MYM files the other way, into MYM files as small\n\
+as a search of every block's codes finds.\n\
 \n\
-This package holds the command and its manual page.")
+This package holds the two commands and their manual pages.")
 
 # The shared library's package tells dpkg-shlibdeps what a program built with it depends on (the
 # shlibs file: this version or a later one), and has ldconfig update its cache through a trigger.

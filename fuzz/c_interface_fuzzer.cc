@@ -1,9 +1,9 @@
 // The C interface, called as a C program might call it: a script from the input's plan of calls to
 // open a decoder on a source or on bytes in memory, pace it, take frames, ask the frame count, and
 // pass NULLs, before and after the tune's end or a failure; then the rest of the frames, paced or
-// not; then, where the
-// plan says, tonvert_convert into a writer that refuses bytes where the plan says. Every frame must
-// be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
+// not, frame by frame or in bulk (tonvert_mym_read_frames, mixed with single frames); then, where
+// the plan says, tonvert_convert into a writer that refuses bytes where the plan says. Every frame
+// must be the reference decoder's, every result the one the header promises, tonvert_mym_truncated
 // after each frame asked for whether the reference's bits so far ran past the source's end, and
 // every converted byte the PSG file's, with the periods rescaled by the model of the rule.
 #include "interface/tonvert.h"
@@ -119,6 +119,68 @@ tonvert_status take_frame(tonvert_mym_decoder* decoder, expected_decoder& expect
     return result;
 }
 
+// One call of tonvert_mym_read_frames for up to `capacity` frames on a decoder that is open,
+// checked against what it must do, after the calls that it must refuse without a change.
+tonvert_status take_frames(tonvert_mym_decoder* decoder, expected_decoder& expected,
+                           std::size_t capacity) {
+    static std::uint8_t frames[c_interface_maxima[c_bulk_capacity]][TONVERT_REGISTER_COUNT];
+    std::memset(frames, 0xA5, sizeof frames);
+    std::size_t count = 1;
+    require(
+        tonvert_mym_read_frames(nullptr, frames, capacity, &count) == TONVERT_INVALID_ARGUMENT &&
+            count == 0,
+        "tonvert_mym_read_frames took a NULL decoder");
+    count = 1;
+    require(
+        tonvert_mym_read_frames(decoder, frames, 0, &count) == TONVERT_INVALID_ARGUMENT &&
+            count == 0 &&
+            tonvert_mym_read_frames(decoder, nullptr, capacity, &count) ==
+                TONVERT_INVALID_ARGUMENT &&
+            tonvert_mym_read_frames(decoder, frames, capacity, nullptr) == TONVERT_INVALID_ARGUMENT,
+        "tonvert_mym_read_frames took no room, NULL frames or a NULL count");
+    tonvert_status result = tonvert_mym_read_frames(decoder, frames, capacity, &count);
+    expected.asked = true;
+    // The frames there are to give: up to the end, or to the failing block.
+    std::size_t limit =
+        expected.outcome != status::ok ? expected.failing_frame : expected.frame_count;
+    std::size_t wanted_count = 0;
+    tonvert_status wanted = TONVERT_OK;
+    if (expected.open_failed) {
+        wanted = TONVERT_READ_FAILED;
+    } else if (expected.next == expected.frame_count) {
+        wanted = TONVERT_END;
+    } else if (expected.next == limit) {
+        wanted = c_status_of(expected.outcome);
+    } else {
+        wanted_count = limit - expected.next < capacity ? limit - expected.next : capacity;
+    }
+    // The blocks the decoder has gone into: those of the frames given, and the one that stopped
+    // it short of `capacity`, if the tune goes on.
+    if (!expected.open_failed) {
+        std::size_t after = expected.next + wanted_count;
+        if (wanted_count > 0) expected.blocks = (after - 1) / block_length + 1;
+        if (wanted_count < capacity && after < expected.frame_count) {
+            expected.blocks = after / block_length + 1;
+        }
+    }
+    require(tonvert_mym_truncated(decoder) == expect_truncated(expected),
+            "tonvert_mym_truncated is not whether the tune's bits ran past the source's end");
+    require(result == wanted && count == wanted_count,
+            "tonvert_mym_read_frames did not give what the tune holds");
+    for (std::size_t k = 0; k < wanted_count; ++k, ++expected.next) {
+        for (unsigned r = 0; r < register_count; ++r) {
+            require(frames[k][r] == (*expected.values)[r * expected.length + expected.next],
+                    "a frame read in bulk is not the one the rules decode");
+        }
+    }
+    for (std::size_t k = wanted_count; k < capacity; ++k) {
+        for (std::uint8_t value : frames[k]) {
+            require(value == 0xA5, "tonvert_mym_read_frames wrote past the frames it gave");
+        }
+    }
+    return result;
+}
+
 // The second block of a paced decoder, and a byte more, to be passed misaligned.
 struct paced_buffer {
     alignas(TONVERT_MYM_PACE_BUFFER_ALIGNMENT) std::uint8_t bytes[TONVERT_MYM_PACE_BUFFER_SIZE + 1];
@@ -200,11 +262,18 @@ void play_script(const c_interface_plan& plan, openings& o) {
             break;
         }
     }
-    // The rest of the tune, and one call past its end or failure.
+    // The rest of the tune, in bulk if the plan says, and one call each way past its end or
+    // failure.
+    const std::size_t capacity = plan[c_bulk_capacity];
     for (std::size_t k = 0; k <= expected.frame_count + 1; ++k) {
-        if (take_frame(decoder.get(), expected) != TONVERT_OK) break;
+        bool in_bulk = capacity > 0 && k % 2 == 0;
+        tonvert_status result = in_bulk ? take_frames(decoder.get(), expected, capacity)
+                                        : take_frame(decoder.get(), expected);
+        if (result != TONVERT_OK) break;
     }
     require(take_frame(decoder.get(), expected) != TONVERT_OK, "a frame came after the end");
+    require(take_frames(decoder.get(), expected, capacity > 0 ? capacity : 1) != TONVERT_OK,
+            "frames came in bulk after the end");
 }
 
 double convert_ratio(const c_interface_plan& plan) {

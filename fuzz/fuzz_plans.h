@@ -63,10 +63,12 @@ enum c_interface_item : unsigned {
     c_failing_write_at,  // modulo the output's size + 1
     c_ratio_kind,        // see convert_ratio in c_interface_fuzzer.cc
     c_ratio_nudge,
+    c_bulk_capacity,  // 0: the rest of the tune frame by frame; else up to this many frames a
+                      // call of tonvert_mym_read_frames, with a frame by frame between calls
     c_interface_item_count,
 };
 inline constexpr std::array<std::uint64_t, c_interface_item_count> c_interface_maxima = {
-    63, 7, 3, 0xFFFFFF, 0xFFFFFFFFFFFF, 1, 3, 0xFFFFFF, 3, 0xFFFF,
+    63, 7, 3, 0xFFFFFF, 0xFFFFFFFFFFFF, 1, 3, 0xFFFFFF, 3, 0xFFFF, 300,
 };
 using c_interface_plan = fuzz_plan<c_interface_item_count>;
 static_assert(unsigned{c_failing_read_at} == unsigned{failing_read_at});
@@ -97,5 +99,17 @@ inline constexpr std::array<std::uint64_t, psg_reader_item_count> psg_reader_max
     0xFFFFFF,
 };
 using psg_reader_plan = fuzz_plan<psg_reader_item_count>;
+
+// The packer's target (pack_fuzzer.cc). The data are the frames' values, 14 a frame, taken over
+// and over for as many frames as the plan says.
+enum pack_item : unsigned {
+    pack_frame_count_cut,  // 0: the frame count as it is; else it is cut to 9 bits
+    pack_frame_count,
+    pack_write_fails,       // 0: the write function refuses bytes from pack_failing_write_at on
+    pack_failing_write_at,  // modulo the packed file's size + 1
+    pack_item_count,
+};
+inline constexpr std::array<std::uint64_t, pack_item_count> pack_maxima = {63, 0xFFFF, 3, 0xFFFFFF};
+using pack_plan = fuzz_plan<pack_item_count>;
 
 }  // namespace tonvert

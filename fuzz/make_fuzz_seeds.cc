@@ -121,7 +121,8 @@ void write_stream_seeds(const std::filesystem::path& folder) {
 }
 
 // C interface seeds: scripts that make every call, on the source and in memory, with NULLs and
-// past the end; conversions at each kind of ratio, with a refused write and a read error.
+// past the end; conversions at each kind of ratio, with a refused write and a read error; the rest
+// of a tune in bulk, a frame, a block and more at a time.
 void write_c_interface_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     auto put = [&](const std::string& name, const std::vector<std::uint8_t>& file,
@@ -131,7 +132,7 @@ void write_c_interface_seeds(const std::filesystem::path& folder) {
     // Calls, three bits each from the lowest: take, count, NULL registers, open with NULLs, NULL
     // decoder, take, open in memory, take, count, reopen on the source, take.
     const std::uint64_t every_call = 02040312076543;
-    const c_interface_plan plain = {1, 0, 1, 0, every_call, 1, 1, 0, 0, 32768};
+    const c_interface_plan plain = {1, 0, 1, 0, every_call, 1, 1, 0, 0, 32768, 0};
     for (unsigned frame_count : {1u, 129u, 300u}) {
         std::vector<std::uint8_t> file = random_file(frame_count, frame_count);
         for (std::uint64_t kind = 0; kind <= c_interface_maxima[c_ratio_kind]; ++kind) {
@@ -144,7 +145,15 @@ void write_c_interface_seeds(const std::filesystem::path& folder) {
     put("read-error", file,
         with(with(plain, c_read_fails, 0), c_failing_read_at, file.size() * 3 / 4));
     put("write-error", file, with(with(plain, c_write_fails, 0), c_failing_write_at, 3000));
+    for (std::uint64_t capacity : {1u, 128u, 300u}) {
+        const std::string bulk = "bulk-" + std::to_string(capacity);
+        put(bulk, file, with(plain, c_bulk_capacity, capacity));
+        put(bulk + "-read-error", file,
+            with(with(with(plain, c_bulk_capacity, capacity), c_read_fails, 0), c_failing_read_at,
+                 file.size() * 3 / 4));
+    }
     put("corrupt", copy_before_frame_0(), plain);
+    put("corrupt-in-bulk", copy_before_frame_0(200), with(plain, c_bulk_capacity, 128));
     put("half-a-header", {1}, plain);
     put("nothing", {}, plain);
 }
@@ -222,6 +231,32 @@ void write_psg_reader_seeds(const std::filesystem::path& folder) {
     put("nothing", {}, plain);
 }
 
+// Packer seeds: frames of random tunes, of silence and of bytes wider than their registers, over
+// one block, a few and the longest count, and a refused write.
+void write_pack_seeds(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    auto put = [&](const std::string& name, const std::vector<std::uint8_t>& frames,
+                   const pack_plan& plan) { put_seed(folder / name, frames, plan, pack_maxima); };
+    auto frames_of = [](const tune_values& tune) {
+        std::vector<std::uint8_t> frames;
+        for (std::size_t f = 0; f < tune[0].size(); ++f) {
+            for (unsigned r = 0; r < register_count; ++r) frames.push_back(tune[r][f]);
+        }
+        return frames;
+    };
+    std::mt19937 random(26);
+    for (unsigned frame_count : {1u, 12u, 128u, 300u}) {
+        put("random-" + std::to_string(frame_count), frames_of(random_tune(frame_count, random)),
+            {1, frame_count, 1, 0});
+    }
+    std::vector<std::uint8_t> wide(std::size_t{register_count} * 200);
+    for (std::uint8_t& value : wide) value = static_cast<std::uint8_t>(random());
+    put("wide-values", wide, {1, 200, 1, 0});
+    put("silence-longest", std::vector<std::uint8_t>(register_count), {0, 0xFFFF, 1, 0});
+    put("refused-write", frames_of(random_tune(300, random)), {1, 300, 0, 100});
+    put("no-frames", {}, {1, 0, 1, 0});
+}
+
 }  // namespace
 }  // namespace tonvert
 
@@ -237,5 +272,6 @@ int main(int argc, char** argv) {
     tonvert::write_c_interface_seeds(folder / "c_interface");
     tonvert::write_front_end_seeds(folder / "front_end");
     tonvert::write_psg_reader_seeds(folder / "psg_reader");
+    tonvert::write_pack_seeds(folder / "pack");
     return 0;
 }

@@ -4,8 +4,10 @@ export type { Chip, ChipKind, ChipSettings, CreateChip, StereoLayout } from "./c
 
 /**
  * tonvert for JavaScript: converts MYM chip-music register logs for the AY-3-8910 family of sound
- * chips to PSG files, byte for byte as the tonvert program does, decodes them frame by frame, and
- * renders MYM and PSG tunes as sound and as WAV files, byte for byte as tonvert-render does.
+ * chips to PSG files, byte for byte as the tonvert program does, decodes them frame by frame or
+ * many frames at a time, renders MYM and PSG tunes as sound and as WAV files, byte for byte as
+ * tonvert-render does, and packs PSG and MYM files into small MYM files, as the tonvert-pack
+ * program does.
  * The work is done by a WebAssembly module that the package loads when it is imported; nothing
  * else is loaded, and there is nothing to set up.
  */
@@ -13,18 +15,21 @@ export type { Chip, ChipKind, ChipSettings, CreateChip, StereoLayout } from "./c
 /** The library's version, as "major.minor.patch": that of the module, tonvert_version_string(). */
 export declare const version: string;
 
-/** Why a conversion, a decoding or a rendering failed. */
+/** Why a conversion, a decoding, a rendering or a packing failed. */
 export type TonvertErrorCode =
   | "READ_FAILED"
   | "CORRUPT"
   | "WRITE_FAILED"
   | "OUT_OF_MEMORY"
-  | "INVALID_ARGUMENT";
+  | "INVALID_ARGUMENT"
+  | "TOO_MANY_FRAMES";
 
 /**
- * A failure of the conversion or the decoding: READ_FAILED when the source is shorter than its
- * 2-byte header, CORRUPT when it copies frames from before the tune's first, OUT_OF_MEMORY when the
- * module's memory cannot grow to hold the tune. `message` is the line the tonvert program prints
+ * A failure of the conversion, the decoding or the packing: READ_FAILED when the source is shorter
+ * than its header (2 bytes for a MYM file, 16 for a PSG file, 4 for one with the signature alone),
+ * CORRUPT when a MYM file copies frames from before the tune's first, OUT_OF_MEMORY when the
+ * module's memory cannot grow to hold the tune, TOO_MANY_FRAMES when a PSG file to pack has more
+ * than the 65535 frames a MYM file holds. `message` is the line the tonvert program prints
  * for the same failure, which the module gives (the C interface's tonvert_status_message): a short
  * English sentence, for a person rather than for a program, which should look at `code`.
  * Rendering adds READ_FAILED for a MYM tune whose frames end before its header's count, or a PSG
@@ -60,11 +65,17 @@ export type ConvertOptions =
 export declare function convert(mym: MymBytes, options?: ConvertOptions): Uint8Array;
 
 /**
- * A tune being decoded, which iterates over its frames once: each frame is a new Uint8Array of the
- * 14 register values R0..R13, which nothing changes afterwards (its buffer holds other frames of
- * the tune, up to 1024, each in bytes of its own). The frames are decoded a block of 128 at a
- * time, as they are asked for: a block's failure, a TonvertError, is thrown before any of its
- * frames, and again on every later step. A corrupt tune throws when its first frame is asked for.
+ * A tune being decoded, which gives its frames once, each the 14 register values R0..R13, in one
+ * of two ways that may be mixed, each going on where the other left off:
+ * - iterating it gives each frame as a new Uint8Array, which nothing changes afterwards (its
+ *   buffer holds other frames of the tune, up to 1024, each in bytes of its own). Simple, but a
+ *   new array a frame costs more than decoding the frame;
+ * - readFrames copies as many frames as fit into an array of the caller's, which can be used
+ *   again for every call: the cheapest way to read a whole tune or many frames at a time.
+ *
+ * The frames are decoded a block of 128 at a time, as they are asked for: a block's failure, a
+ * TonvertError, is thrown before any of its frames are given, and again on every later step or
+ * call. A corrupt tune throws when its first frame is asked for.
  */
 export interface Tune extends Iterable<Uint8Array> {
   /** The number of frames in the tune's header: 0 to 65535. */
@@ -77,6 +88,16 @@ export interface Tune extends Iterable<Uint8Array> {
   readonly truncated: boolean;
   /** The frames not yet read; the same iterator on every call. */
   [Symbol.iterator](): IterableIterator<Uint8Array>;
+  /**
+   * Puts the next frames, 14 bytes each, R0 first, into `target` from its start, as many whole
+   * frames as fit (Math.floor(target.length / 14)) or as are left, and returns how many: 0 once
+   * the tune has ended. Bytes of `target` past the frames given are left as they were. A call
+   * that meets a failing block after some frames gives those, and the next call throws.
+   * @throws {TonvertError} CORRUPT, when the next frame's block is corrupt.
+   * @throws {TypeError} when `target` is not a Uint8Array.
+   * @throws {RangeError} when `target` is shorter than one frame, 14 bytes.
+   */
+  readFrames(target: Uint8Array): number;
 }
 
 /**
@@ -136,3 +157,17 @@ export declare const createChip: CreateChip;
 
 /** The compiled module, to be posted to an AudioWorklet, for tonvert/chip's instantiateChip. */
 export declare const wasmModule: WebAssembly.Module;
+
+/**
+ * The MYM file that tonvert's packer makes of `tune`: a PSG file, when it opens with the PSG
+ * signature ("PSG" and 0x1A), as recorders write them, or else a MYM file. The packed file holds
+ * the same frames, each value kept to the bits its register has, and decodes to them under every
+ * player that follows the format, whatever value the player starts its registers from. Each block
+ * of 128 frames is searched for its fewest bits, so the file is as small as the tonvert-pack
+ * program's packing of the same frames; unlike the program, it is always the packer's file, even
+ * where a MYM source is as small. Its bytes are copied: `tune` may change afterwards.
+ * @throws {TonvertError} READ_FAILED, CORRUPT, OUT_OF_MEMORY, or TOO_MANY_FRAMES for a PSG file of
+ * more than 65535 frames.
+ * @throws {TypeError} when `tune` is neither a Uint8Array nor an ArrayBuffer.
+ */
+export declare function pack(tune: TuneBytes): Uint8Array;

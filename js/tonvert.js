@@ -1,7 +1,8 @@
 // tonvert for JavaScript: converts MYM chip-music register logs to PSG files, decodes them frame
-// by frame, and renders MYM and PSG tunes as sound and WAV files, with the library's C interface
-// compiled to WebAssembly (tonvert.wasm, beside this file). The module does the work; this file
-// moves bytes in and out of its memory and turns its statuses into errors.
+// by frame or many frames at once, renders MYM and PSG tunes as sound and WAV files, and packs PSG
+// and MYM files into small MYM files, with the library's C interface compiled to WebAssembly
+// (tonvert.wasm, beside this file). The module does the work; this file moves bytes in and out of
+// its memory and turns its statuses into errors.
 import { chipLayout, chipMaker, moduleImports, PIECE_SAMPLES, putSettings, settingsOf } from "./chip.js";
 
 const wasmUrl = new URL("./tonvert.wasm", import.meta.url);
@@ -47,17 +48,33 @@ const REGISTERS = 14;
 const BLOCK_FRAMES = 128;
 const DECODER_SIZE = 2048;
 const BLOCK_SIZE = BLOCK_FRAMES * REGISTERS;
+// A decoder's piece of the module's memory: the decoder, the count of frames it gave last, room for
+// a block's frames, then the tune.
+const COUNT_AT = DECODER_SIZE;
+const FRAMES_AT = COUNT_AT + 8;
+const TUNE_AT = FRAMES_AT + BLOCK_SIZE;
 // The decoded frames are kept in ArrayBuffers of 8 blocks each: making an ArrayBuffer costs enough,
 // beside decoding a block, that one for every block would slow decoding down (bench/NOTES.md).
 const STORE_SIZE = 8 * BLOCK_SIZE;
 // A PSG file: a 16-byte header, a record of at most 29 bytes a frame and a closing marker.
 const psgCapacity = (frameCount) => 16 + 29 * frameCount + 1;
 
-/** A conversion or decoding that failed: `code` says why, `message` is the program's line. */
+// The one failure that is the package's own, not a status of the module: tonvert-pack's line.
+const TOO_MANY_FRAMES = "TOO_MANY_FRAMES";
+const tooManyFramesLine = "More than 65535 frames, which is more than a MYM file can hold.";
+
+/**
+ * A conversion, decoding, rendering or packing that failed: `code` says why, `message` is the
+ * program's line.
+ */
 export class TonvertError extends Error {
   constructor(code) {
     // The module's line for a code that is none of these is that of a value that is no status.
-    super(textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)));
+    super(
+      code === TOO_MANY_FRAMES
+        ? tooManyFramesLine
+        : textAt(wasm.tonvert_status_message(statusOf.get(code) ?? -1)),
+    );
     this.name = "TonvertError";
     this.code = code;
   }
@@ -80,10 +97,10 @@ function allocate(size) {
   return at;
 }
 
-function bytesOf(mym) {
+function bytesOf(mym, what = "the MYM tune") {
   if (mym instanceof Uint8Array) return mym;
   if (mym instanceof ArrayBuffer) return new Uint8Array(mym);
-  throw new TypeError("tonvert: the MYM tune must be a Uint8Array or an ArrayBuffer");
+  throw new TypeError(`tonvert: ${what} must be a Uint8Array or an ArrayBuffer`);
 }
 
 // The frame count in the header, little-endian; 0 for a source shorter than its header.
@@ -120,7 +137,6 @@ export function convert(mym, options) {
     const psg = at + 8;
     const mymAt = psg + capacity;
     memory().set(bytes, mymAt);
-    new DataView(wasm.memory.buffer).setUint32(at, capacity, true);
     const status = wasm.tonvert_wasm_convert(mymAt, bytes.length, psg, at, ratio);
     if (status !== OK) throw failureOf(status);
     const size = new DataView(wasm.memory.buffer).getUint32(at, true);
@@ -133,12 +149,16 @@ export function convert(mym, options) {
 // A tune left before its end gives its memory back once it is collected.
 const unfinished = new FinalizationRegistry((at) => wasm.tonvert_wasm_release(at));
 
-// The frames of the tune whose decoder is at `at` in the module's memory, followed by room for a
-// block's frames and the tune's bytes, which are given back once the tune ends or fails. One pass,
-// a block of 128 frames at a time; each frame is a view of its own 14 bytes of the store that its
-// block was copied to, which costs less than a copy of its own (bench/NOTES.md).
-function framesOf(tune, at) {
-  let store = null; // the ArrayBuffer that the block decoded last was copied to
+// The frames of the tune whose decoder is at `at` in the module's memory, followed by the count of
+// the frames it gave last, room for a block's frames and the tune's bytes, which are given back
+// once the tune ends or fails. One pass, by iteration and readFrames alike, each going on where
+// the other left off. Iteration takes a block of 128 frames at a time from the module and hands
+// each frame out as a view of its own 14 bytes of the store that its block was copied to, which
+// costs less than a copy of its own (bench/NOTES.md); readFrames hands out what iteration took and
+// did not give, then copies the module's frames straight into the caller's array.
+function framesOf(tune, at, frameCount) {
+  let left = frameCount; // frames the module has not given yet
+  let store = null; // the ArrayBuffer that the block taken last by iteration was copied to
   let storeBytes = null;
   let blockEnd = 0; // where that block's frames end in it
   let next = 0; // the byte of the next frame in it
@@ -150,23 +170,32 @@ function framesOf(tune, at) {
     wasm.tonvert_wasm_release(at);
     at = 0;
   };
-  const decodeBlock = () => {
-    const frames = at + DECODER_SIZE;
-    const given = wasm.tonvert_wasm_next_frames(at, frames, BLOCK_FRAMES);
+  // Copies up to `capacity` next frames, at most a block's, to `destination` from byte `offset` on,
+  // and returns their number, 0 once the tune has failed. The decoder is given back with the last
+  // frame, or the failure.
+  const take = (capacity, destination, offset) => {
+    const frames = at + FRAMES_AT;
+    const status = wasm.tonvert_mym_read_frames(at, frames, capacity, at + COUNT_AT);
+    if (status !== OK) {
+      release();
+      if (status !== END) failure = failureOf(status);
+      return 0;
+    }
+    const bytes = memory();
+    const given = bytes[at + COUNT_AT] | (bytes[at + COUNT_AT + 1] << 8); // at most a block
+    destination.set(bytes.subarray(frames, frames + given * REGISTERS), offset);
+    left -= given;
+    if (left === 0) release();
+    return given;
+  };
+  const takeBlock = () => {
     if (store === null || blockEnd + BLOCK_SIZE > STORE_SIZE) {
       store = new ArrayBuffer(STORE_SIZE);
       storeBytes = new Uint8Array(store);
       blockEnd = 0;
     }
-    storeBytes.set(memory().subarray(frames, frames + given * REGISTERS), blockEnd);
     next = blockEnd;
-    blockEnd += given * REGISTERS;
-    if (given < BLOCK_FRAMES) {
-      // The tune has ended, or failed before any frame of the block: the next call says which.
-      const status = wasm.tonvert_mym_next_frame(at, frames);
-      release();
-      if (status !== END) failure = failureOf(status);
-    }
+    blockEnd += take(BLOCK_FRAMES, storeBytes, blockEnd) * REGISTERS;
   };
   unfinished.register(tune, at, tune);
   return {
@@ -177,7 +206,7 @@ function framesOf(tune, at) {
       },
       next() {
         if (next === blockEnd) {
-          if (at !== 0) decodeBlock();
+          if (at !== 0) takeBlock();
           if (failure !== null) throw failure;
           if (next === blockEnd) return { value: undefined, done: true };
         }
@@ -186,17 +215,38 @@ function framesOf(tune, at) {
         return { value: frame, done: false };
       },
     },
+    read(target) {
+      if (!(target instanceof Uint8Array)) {
+        throw new TypeError("tonvert: readFrames takes a Uint8Array");
+      }
+      if (target.length < REGISTERS) {
+        throw new RangeError("tonvert: readFrames takes room for a frame, 14 bytes, at least");
+      }
+      const room = target.length - (target.length % REGISTERS);
+      const stored = Math.min(blockEnd - next, room);
+      if (stored > 0) target.set(storeBytes.subarray(next, next + stored));
+      next += stored;
+      let filled = stored;
+      while (filled < room && at !== 0) {
+        const given = take(Math.min((room - filled) / REGISTERS, BLOCK_FRAMES), target, filled);
+        if (given === 0) break;
+        filled += given * REGISTERS;
+      }
+      if (filled === 0 && failure !== null) throw failure;
+      return filled / REGISTERS;
+    },
   };
 }
 
-// A tune being decoded: its frame count, whether it is truncated, and its frames.
+// A tune being decoded: its frame count, whether it is truncated, and its frames, by iteration or
+// into the caller's array.
 class Tune {
   #frameCount;
   #frames;
 
   constructor(at, frameCount) {
     this.#frameCount = frameCount;
-    this.#frames = framesOf(this, at);
+    this.#frames = framesOf(this, at, frameCount);
   }
 
   get frameCount() {
@@ -210,6 +260,10 @@ class Tune {
   [Symbol.iterator]() {
     return this.#frames.iterator;
   }
+
+  readFrames(target) {
+    return this.#frames.read(target);
+  }
 }
 
 /**
@@ -218,8 +272,8 @@ class Tune {
  */
 export function decode(mym) {
   const bytes = bytesOf(mym);
-  const at = allocate(DECODER_SIZE + BLOCK_SIZE + bytes.length);
-  const mymAt = at + DECODER_SIZE + BLOCK_SIZE;
+  const at = allocate(TUNE_AT + bytes.length);
+  const mymAt = at + TUNE_AT;
   memory().set(bytes, mymAt);
   const status = wasm.tonvert_mym_open_memory(at, mymAt, bytes.length);
   if (status !== OK) {
@@ -241,17 +295,14 @@ export const createChip = chipMaker(wasm);
 // A PSG file opens with "PSG" and 0x1A; any other file is taken for a MYM tune.
 const isPsg = (bytes) => bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x53 && bytes[2] === 0x47 && bytes[3] === 0x1a;
 
-function tuneBytesOf(tune) {
-  if (tune instanceof Uint8Array) return tune;
-  if (tune instanceof ArrayBuffer) return new Uint8Array(tune);
-  throw new TypeError("tonvert: the tune must be a Uint8Array or an ArrayBuffer");
-}
+// The frame count that tonvert_wasm_tune_open counts a PSG file's frames up to: SIZE_MAX, all.
+const ALL_FRAMES = 0xffffffff;
 
-// Calls `work` with the tune opened in the module's memory, at the start of `extra` bytes of room
-// (after the tune's state) and a chip opened with `settings`; gives the memory back afterwards.
-// Throws the opening's failure.
-function withTune(tune, settings, extra, work) {
-  const bytes = tuneBytesOf(tune);
+// Calls `work` with the tune opened in the module's memory, a PSG file's frames counted as far as
+// one past `mostFrames`, at the start of `extra` bytes of room (after the tune's state) and a chip
+// opened with `settings`; gives the memory back afterwards. Throws the opening's failure.
+function withTune(tune, settings, extra, work, mostFrames = ALL_FRAMES) {
+  const bytes = bytesOf(tune, "the tune");
   const tuneSize = (wasm.tonvert_wasm_tune_size() + 7) & ~7;
   const at = allocate(tuneSize + chipLayout.size + extra + bytes.length);
   try {
@@ -259,7 +310,7 @@ function withTune(tune, settings, extra, work) {
     const room = chip + chipLayout.size;
     const bytesAt = room + extra;
     memory().set(bytes, bytesAt);
-    const status = wasm.tonvert_wasm_tune_open(at, bytesAt, bytes.length, isPsg(bytes) ? 1 : 0);
+    const status = wasm.tonvert_wasm_tune_open(at, bytesAt, bytes.length, isPsg(bytes) ? 1 : 0, mostFrames);
     if (status !== OK) throw failureOf(status);
     putSettings(wasm.memory.buffer, chip + chipLayout.settings, settings);
     return work(at, chip, room);
@@ -365,4 +416,35 @@ export function frames(tune) {
     }
     return all;
   });
+}
+
+// A packed file takes at most 2 header bytes and, for each block of 128 frames, 14 sections of a
+// flag and 128 new values: 14 + 128 x (14 x 2 + the registers' 88 bits) bits.
+const packedCapacity = (frameCount) => 2 + Math.ceil((Math.ceil(frameCount / 128) * 14862) / 8);
+const MAX_FRAMES = 65535;
+// The packer's state, TONVERT_MYM_PACKER_SIZE bytes.
+const PACKER_SIZE = 16384;
+
+/**
+ * The MYM file that the packer makes of `tune`, the bytes of a PSG file (one that opens with the
+ * PSG signature) or of a MYM file: the smallest that its search finds, portable to every player.
+ */
+export function pack(tune) {
+  // The packer, then the packed file's size.
+  return withTune(tune, settingsOf(undefined, false), PACKER_SIZE + 8, (tuneAt, _chip, packer) => {
+    const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
+    if (frameCount > MAX_FRAMES) throw new TonvertError(TOO_MANY_FRAMES);
+    const sizeAt = packer + PACKER_SIZE;
+    const capacity = packedCapacity(frameCount);
+    const mym = allocate(capacity);
+    try {
+      new DataView(wasm.memory.buffer).setUint32(sizeAt, capacity, true);
+      const status = wasm.tonvert_wasm_pack(tuneAt, packer, mym, sizeAt);
+      if (status !== OK) throw failureOf(status);
+      const size = new DataView(wasm.memory.buffer).getUint32(sizeAt, true);
+      return memory().slice(mym, mym + size);
+    } finally {
+      wasm.tonvert_wasm_release(mym);
+    }
+  }, MAX_FRAMES);
 }

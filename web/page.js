@@ -1,7 +1,8 @@
-// The page: MYM files in, a row for each with its facts, a picture of its notes, a link to its
-// PSG file, a player and its WAV file; the conversion and the sound are the tonvert package's, in
-// this browser: the sound from an AudioWorklet, the WAV files from a worker.
-import { convert, decode, frames as tuneFrames, TonvertError, version, wasmModule } from './tonvert/tonvert.js';
+// The page: MYM and PSG files in, a row for each with its facts, a picture of its notes, a link
+// to what it converts to, a MYM file's PSG file or a PSG file's packed MYM file, a player and its
+// WAV file; the conversion, the packing and the sound are the tonvert package's, in this browser:
+// the sound from an AudioWorklet, the WAV files from a worker.
+import { convert, decode, frames as tuneFrames, pack, TonvertError, version, wasmModule } from './tonvert/tonvert.js';
 import { zipSync } from './fflate.js';
 
 const framesPerSecond = 50;
@@ -18,8 +19,8 @@ const commonClocks = [
   { name: 'MSX', clock: 1789772 },
   { name: 'Vectrex', clock: 1500000 },
 ];
-// A PSG file opens with "PSG" and 0x1A. The same bytes could open a MYM tune of 21,328 frames, so a
-// file is called a PSG file only when it does not decode as a MYM tune.
+// A PSG file opens with "PSG" and 0x1A, and a file that does is taken for one, as tonvert-pack and
+// the package's pack take it (the same bytes could open a MYM tune of 21,328 frames).
 const psgSignature = [0x50, 0x53, 0x47, 0x1a];
 const channelNames = ['A', 'B', 'C'];
 
@@ -34,27 +35,29 @@ const zipLine = document.getElementById('zip_line');
 const zipLink = document.getElementById('zip');
 const template = document.getElementById('tune_template');
 
-// One entry a file, in the order they came: its bytes, what decoding it gave, its row. Clearing the
-// list starts a new one, which files still being read for the old one stay out of.
+// One entry a file, in the order they came: its bytes, the MYM tune they hold (a PSG file's packed),
+// what decoding that gave, what it converts to and under which name, its row. Clearing the list
+// starts a new one, which files still being read for the old one stay out of.
 const tunes = [];
 let listNumber = 0;
 
 // --- Names -------------------------------------------------------------------------------------
 
-// The file's name with its last extension replaced by .psg, or .psg appended where it has none
-// (a leading dot starts a name, not an extension).
-function psgName(name) {
-  return name.replace(/(?<=.)\.[^.]*$/, '') + '.psg';
+// The file's name with its last extension replaced by `extension`, or `extension` appended where
+// it has none (a leading dot starts a name, not an extension).
+function outputName(name, extension) {
+  return name.replace(/(?<=.)\.[^.]*$/, '') + extension;
 }
 
 // `name`, or `name (2).psg`, `name (3).psg`...: the first that no other row has. Names that differ
 // only in case are the same file on Windows and macOS.
 function uniqueName(name) {
-  const taken = new Set(tunes.map((tune) => tune.psgName.toLowerCase()));
-  const stem = name.slice(0, -'.psg'.length);
+  const taken = new Set(tunes.map((tune) => tune.outputName.toLowerCase()));
+  const extension = name.slice(name.lastIndexOf('.'));
+  const stem = name.slice(0, -extension.length);
   let candidate = name;
   for (let n = 2; taken.has(candidate.toLowerCase()); ++n) {
-    candidate = `${stem} (${n}).psg`;
+    candidate = `${stem} (${n})${extension}`;
   }
   return candidate;
 }
@@ -107,23 +110,54 @@ function isPsgFile(bytes) {
 }
 
 // Decodes the whole tune: {frameCount, registers (14 bytes a frame), truncated}, or {error} with
-// the program's message for it, or the page's where the file is a PSG file already.
+// the program's message for it.
 function decodeTune(mym) {
   try {
     const tune = decode(mym);
+    // The frames straight into one array, as many a call as fit in what is left of it.
     const registers = new Uint8Array(tune.frameCount * registerCount);
-    let at = 0;
-    for (const frame of tune) {
-      registers.set(frame, at);
-      at += registerCount;
+    let given = 1;
+    for (let at = 0; at < registers.length && given > 0; at += given * registerCount) {
+      given = tune.readFrames(registers.subarray(at));
     }
     return { frameCount: tune.frameCount, registers, truncated: tune.truncated };
   } catch (error) {
     if (!(error instanceof TonvertError)) {
       throw error;
     }
-    return { error: isPsgFile(mym) ? 'Already a PSG file: nothing to convert.' : error.message };
+    return { error: error.message };
   }
+}
+
+// A file's entry: a MYM file as it is, a PSG file packed into one, which a PSG file of more than
+// 65535 frames cannot be, and says so.
+function readTune(fileName, bytes) {
+  const psg = isPsgFile(bytes);
+  const tune = { bytes, psg, outputName: uniqueName(outputName(fileName, psg ? '.mym' : '.psg')) };
+  if (!psg) {
+    tune.mym = bytes;
+    tune.decoded = decodeTune(bytes);
+    return tune;
+  }
+  try {
+    tune.mym = pack(bytes);
+    tune.decoded = decodeTune(tune.mym);
+  } catch (error) {
+    if (!(error instanceof TonvertError)) {
+      throw error;
+    }
+    tune.decoded = { error: error.message };
+  }
+  return tune;
+}
+
+// What the tune converts to with the clocks: a MYM file's PSG file; a PSG file's MYM file, packed
+// again from its frames moved to the other clock when the clocks ask for it.
+function convertWith(tune, clocks) {
+  if (!tune.psg) {
+    return convert(tune.mym, clocks.options);
+  }
+  return clocks.options ? pack(convert(tune.mym, clocks.options)) : tune.mym;
 }
 
 // Converts one tune with the clocks and puts its link, or the program's message, in its row.
@@ -132,7 +166,7 @@ function convertTune(tune, clocks) {
     URL.revokeObjectURL(tune.url);
     tune.url = null;
   }
-  tune.psg = null;
+  tune.output = null;
   tune.error = tune.decoded.error ?? null;
   const outcome = tune.row.querySelector('.outcome');
   if (!tune.error && clocks.mistake) {
@@ -141,7 +175,7 @@ function convertTune(tune, clocks) {
   } else {
     if (!tune.error) {
       try {
-        tune.psg = convert(tune.mym, clocks.options);
+        tune.output = convertWith(tune, clocks);
       } catch (error) {
         if (!(error instanceof TonvertError)) {
           throw error;
@@ -150,13 +184,13 @@ function convertTune(tune, clocks) {
       }
     }
     outcome.replaceChildren();
-    if (tune.psg) {
-      tune.url = URL.createObjectURL(new Blob([tune.psg], { type: 'application/octet-stream' }));
+    if (tune.output) {
+      tune.url = URL.createObjectURL(new Blob([tune.output], { type: 'application/octet-stream' }));
       const link = document.createElement('a');
       link.href = tune.url;
-      link.download = tune.psgName;
+      link.download = tune.outputName;
       link.className = 'button';
-      link.textContent = `Download ${tune.psgName}`;
+      link.textContent = `Download ${tune.outputName}`;
       outcome.className = 'outcome';
       outcome.append(link);
     } else {
@@ -164,23 +198,25 @@ function convertTune(tune, clocks) {
       outcome.textContent = tune.error;
     }
   }
-  tune.row.querySelector('.psg-size').textContent = tune.psg ? formatSize(tune.psg.length) : '–';
+  const outputSize = tune.output ? formatSize(tune.output.length) : '–';
+  tune.row.querySelector(tune.psg ? '.mym-size' : '.psg-size').textContent = outputSize;
   tune.playerClock = clocks.options?.freqTo ?? null;
   soundChanged(tune);
 }
 
-// The ZIP of every converted tune, under its row's name, when there are two or more.
+// The ZIP of what every converted tune converts to, under its row's name, when there are two or
+// more.
 function updateZip() {
   if (zipLink.href) {
     URL.revokeObjectURL(zipLink.href);
     zipLink.removeAttribute('href');
   }
-  const converted = tunes.filter((tune) => tune.psg);
+  const converted = tunes.filter((tune) => tune.output);
   zipLine.hidden = converted.length < 2;
   if (converted.length >= 2) {
-    const entries = Object.fromEntries(converted.map((tune) => [tune.psgName, tune.psg]));
+    const entries = Object.fromEntries(converted.map((tune) => [tune.outputName, tune.output]));
     zipLink.href = URL.createObjectURL(new Blob([zipSync(entries)], { type: 'application/zip' }));
-    zipLink.download = 'psg-files.zip';
+    zipLink.download = converted.every((tune) => !tune.psg) ? 'psg-files.zip' : 'tonvert-files.zip';
     zipLink.textContent = `Download all ${converted.length} as ZIP`;
   }
   const failed = tunes.filter((tune) => tune.error).length;
@@ -224,11 +260,11 @@ function addFiles(files) {
     const clocks = readClocks();
     const number = listNumber;
     for (const file of files) {
-      const mym = new Uint8Array(await file.arrayBuffer());
+      const bytes = new Uint8Array(await file.arrayBuffer());
       if (number !== listNumber) {
         return;
       }
-      const tune = { mym, psgName: uniqueName(psgName(file.name)), decoded: decodeTune(mym) };
+      const tune = readTune(file.name, bytes);
       tune.row = makeRow(file.name, tune);
       wirePlayer(tune);
       tunes.push(tune);
@@ -285,7 +321,7 @@ function makeRow(fileName, tune) {
     row.querySelector('.frames').textContent = frameCount.toLocaleString('en');
     row.querySelector('.duration').textContent = formatDuration(frameCount);
   }
-  row.querySelector('.mym-size').textContent = formatSize(tune.mym.length);
+  row.querySelector(tune.psg ? '.psg-size' : '.mym-size').textContent = formatSize(tune.bytes.length);
   row.querySelector('.warning').hidden = !truncated;
   row.querySelector('.picture').hidden = !registers || frameCount === 0;
   return row;
@@ -623,12 +659,13 @@ function showPlayer(tune) {
   }
 }
 
-// The row's player and WAV file after its PSG file or its chip changed: the player shows where
-// there is a PSG file, the WAV file made before is gone, and a tune that plays goes on, anew.
+// The row's player and WAV file after what it converts to or its chip changed: the player plays
+// what the row's link holds, a MYM file's PSG file or a PSG file's packed MYM file, and shows where
+// there is one; the WAV file made before is gone, and a tune that plays goes on, anew.
 function soundChanged(tune) {
   const row = tune.row;
   const player = row.querySelector('.player');
-  player.hidden = !tune.psg;
+  player.hidden = !tune.output;
   tune.position ??= 0;
   tune.position = Math.min(tune.position, frameCountOf(tune));
   row.querySelector('.clock-choice').hidden = tune.playerClock !== null;
@@ -643,7 +680,7 @@ function soundChanged(tune) {
   row.querySelector('.wav').disabled = Boolean(sound.mistake);
   row.querySelector('.play').disabled = frameCountOf(tune) === 0 || Boolean(sound.mistake);
   if (tune === current && tune.playing) {
-    if (!tune.psg || sound.mistake) {
+    if (!tune.output || sound.mistake) {
       pause(tune);
     } else {
       loadTune(tune, sound.settings);
@@ -657,7 +694,7 @@ function soundChanged(tune) {
 let lastLoad = 0;
 async function loadTune(tune, settings) {
   const { node } = await startAudio();
-  const frames = tuneFrames(tune.psg);
+  const frames = tuneFrames(tune.output);
   const frame = tune.position >= frameCountOf(tune) ? 0 : tune.position;
   tune.load = ++lastLoad;
   node.port.postMessage({ type: 'tune', load: tune.load, frames, settings, frame }, [frames.buffer]);
@@ -775,13 +812,13 @@ function startWavWorker() {
 }
 
 function wavName(tune) {
-  return tune.psgName.replace(/\.psg$/, '.wav');
+  return outputName(tune.outputName, '.wav');
 }
 
 // Makes the row's WAV file at 44,100 Hz, showing its progress, then offers it.
 async function makeWav(tune) {
   const sound = soundOf(tune);
-  if (sound.mistake || !tune.psg) {
+  if (sound.mistake || !tune.output) {
     return;
   }
   const job = ++lastJob;
@@ -794,7 +831,7 @@ async function makeWav(tune) {
   progress.setAttribute('aria-label', `Making ${wavName(tune)}`);
   wavJobs.set(job, tune);
   const worker = await startWavWorker();
-  worker.postMessage({ id: job, tune: tune.psg, options: { ...sound.settings, sampleRate: 44100 } });
+  worker.postMessage({ id: job, tune: tune.output, options: { ...sound.settings, sampleRate: 44100 } });
 }
 
 function wavAnswered({ id, done, total, wav, error }) {

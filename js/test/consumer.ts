@@ -5,6 +5,7 @@ import {
   createChip,
   decode,
   frames,
+  pack,
   render,
   toWav,
   TonvertError,
@@ -30,14 +31,23 @@ for (const frame of tune) {
   void fine;
 }
 const cut: boolean = tune.truncated;
+const target = new Uint8Array(14 * 128);
+const read: number = tune.readFrames(target);
+const packed: Uint8Array = pack(psg);
+const repacked: Uint8Array = pack(packed.buffer as ArrayBuffer);
 const text: string = version;
 
 try {
   convert(mym);
 } catch (error) {
   if (error instanceof TonvertError) {
-    const code: "READ_FAILED" | "CORRUPT" | "WRITE_FAILED" | "OUT_OF_MEMORY" | "INVALID_ARGUMENT" =
-      error.code;
+    const code:
+      | "READ_FAILED"
+      | "CORRUPT"
+      | "WRITE_FAILED"
+      | "OUT_OF_MEMORY"
+      | "INVALID_ARGUMENT"
+      | "TOO_MANY_FRAMES" = error.code;
     const line: string = error.message;
     void [code, line];
   }
@@ -51,6 +61,10 @@ convert(mym, { freqFrom: "1773400", freqTo: "2000000" });
 convert("tune.mym");
 // @ts-expect-error a MYM file is bytes
 decode([1, 0]);
+// @ts-expect-error frames are read into bytes
+tune.readFrames(new Uint16Array(14));
+// @ts-expect-error a tune is bytes
+pack("tune.psg");
 // @ts-expect-error the frame count is read only
 tune.frameCount = 2;
 // @ts-expect-error no such code
@@ -69,4 +83,4 @@ render(psg, { chip: "sn76489" });
 // @ts-expect-error the stereo layout is a name
 toWav(psg, { stereo: 2 });
 
-void [psg, moved, count, cut, text, wrong, sound, wav, block];
+void [psg, moved, count, cut, read, packed, repacked, text, wrong, sound, wav, block];

@@ -18,6 +18,7 @@ export const tarball = setting("TONVERT_TARBALL");
 export const tsc = setting("TONVERT_TSC");
 const program = setting("TONVERT_PROGRAM");
 const renderer = setting("TONVERT_RENDER_PROGRAM");
+const packProgram = setting("TONVERT_PACK_PROGRAM");
 const tunesDir = setting("TONVERT_TUNES");
 
 export const tonvert = await import(pathToFileURL(join(packageDir, "tonvert.js")).href);
@@ -58,6 +59,24 @@ export function runProgram(mym, clocks) {
     const run = spawnSync(program, args, { encoding: "buffer" });
     if (run.status === 0) return { psg: new Uint8Array(readFileSync(destination)) };
     return { message: run.stdout.toString().trim() };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+/**
+ * What the tonvert-pack program does with `tune`, a PSG or MYM file: its MYM file, or the message
+ * it prints on failure, without its program name and file.
+ */
+export function runPackProgram(tune) {
+  const folder = mkdtempSync(join(tmpdir(), "tonvert-js-"));
+  try {
+    const source = join(folder, "in");
+    const destination = join(folder, "out.mym");
+    writeFileSync(source, tune);
+    const run = spawnSync(packProgram, ["--quiet", source, destination], { encoding: "buffer" });
+    if (run.status === 0) return { mym: new Uint8Array(readFileSync(destination)) };
+    return { message: run.stderr.toString().trim().replace(`tonvert-pack: ${source}: `, "") };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

@@ -1,6 +1,6 @@
 // The package as a user gets it: the tarball installs into an empty project with npm, offline since
 // it depends on nothing, and works there from Node, in the main thread and in a worker, and its
-// declarations type-check a TypeScript consumer. The module fits in 24 KiB and imports one
+// declarations type-check a TypeScript consumer. The module fits in 28 KiB and imports one
 // function, which takes a WAV file's bytes as they are made.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,9 +14,9 @@ import { packageDir, runProgram, tarball, tonvert, tsc, tune } from "./fixtures.
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-test("the module fits in 24 KiB and imports only the function that takes a WAV file's bytes", () => {
+test("the module fits in 28 KiB and imports only the function that takes a WAV file's bytes", () => {
   const wasm = join(packageDir, "tonvert.wasm");
-  assert.ok(statSync(wasm).size <= 24576, `${statSync(wasm).size} bytes`);
+  assert.ok(statSync(wasm).size <= 28672, `${statSync(wasm).size} bytes`);
   const module = new WebAssembly.Module(readFileSync(wasm));
   assert.deepEqual(WebAssembly.Module.imports(module), [
     { module: "env", name: "tonvert_wasm_take_bytes", kind: "function" },

@@ -47,7 +47,7 @@
 /* The version of this header: the major number changes with changes that break programs built
  * against an earlier one, the minor with additions, the patch with fixes. */
 #define TONVERT_VERSION_MAJOR 1
-#define TONVERT_VERSION_MINOR 3
+#define TONVERT_VERSION_MINOR 6
 #define TONVERT_VERSION_PATCH 0
 #define TONVERT_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
 #define TONVERT_VERSION_TEXT(major, minor, patch) TONVERT_VERSION_TEXT_(major, minor, patch)
@@ -433,6 +433,55 @@ TONVERT_API tonvert_status tonvert_render_wav(tonvert_chip* chip,
                                               tonvert_frame_function next_frame,
                                               void* frame_context, tonvert_write_function write,
                                               void* write_context);
+
+/* Packing: frames in, a MYM file out ---------------------------------------------------------
+ *
+ * The packer writes the smallest MYM stream it can find for the frames it is given, one frame at
+ * a time, through a write function. The stream is portable: it decodes to those frames under any
+ * decoder that follows the format, whatever value the decoder starts its registers from (every
+ * register's first block opens with a new value, and no copy reaches outside the tune's blocks).
+ * For each block of 128 frames and each register it is never longer than the shortest such code
+ * for that block alone, which the packer finds by a search that is exact, not by taking the
+ * longest copy; it is often shorter, where a copy run on past a block's end lets the next block
+ * start with its value. Each value is masked to the bits its register has (4 for R1, R3 and R5,
+ * 5 for R6 and R8 to R10, 8 for the rest), so R13 keeps 0xFF, a frame that leaves the envelope
+ * shape alone. The state is meant for hosted programs, not for the microcontroller. */
+
+/* The packer's state: fixed, TONVERT_MYM_PACKER_SIZE bytes whatever the tune's length, placed by
+ * the caller; its contents are private. It keeps three blocks of every register, the one to write
+ * and the two around it. It must not be copied or moved once opened. */
+#define TONVERT_MYM_PACKER_SIZE 16384
+typedef union tonvert_mym_packer {
+    unsigned char state[TONVERT_MYM_PACKER_SIZE];
+    uint64_t align_integer;
+    void* align_pointer;
+    double align_double;
+} tonvert_mym_packer;
+
+/* Starts packing a tune of `frame_count` frames, written through `write` with `context`: writes
+ * the 2-byte header at once. Returns TONVERT_OK; TONVERT_INVALID_ARGUMENT, writing nothing, for a
+ * NULL packer or write function or a frame count over 65535; TONVERT_WRITE_FAILED when `write`
+ * refuses the header, as every later call on the packer then returns. `write` is called again by
+ * the other two functions, so it and its context must stay usable until the packing is finished.
+ * Any packer, fresh or used, may be opened. No heap; under 256 bytes of stack. */
+TONVERT_API tonvert_status tonvert_mym_pack_open(tonvert_mym_packer* packer, size_t frame_count,
+                                                 tonvert_write_function write, void* context);
+
+/* Takes the next frame's 14 values, R0's first. Returns TONVERT_OK;
+ * TONVERT_INVALID_ARGUMENT, taking nothing, for NULL, or once the frame count given to
+ * tonvert_mym_pack_open has been taken; TONVERT_WRITE_FAILED once `write` has refused bytes, on
+ * that call and every later one, `write` not being called again. Every 128th frame completes a
+ * block: that call searches it, comparing each frame of each register with the 128 before it
+ * (side by side where the processor can), and writes the block before it; the other calls only
+ * keep the frame. No heap; under 3 KiB of stack. */
+TONVERT_API tonvert_status tonvert_mym_pack_frame(tonvert_mym_packer* packer,
+                                                  const uint8_t registers[TONVERT_REGISTER_COUNT]);
+
+/* Writes the rest of the stream once all the frames are taken: the last two blocks, the last
+ * byte padded with 0 bits. Returns TONVERT_OK, the whole file written; TONVERT_INVALID_ARGUMENT,
+ * writing nothing, for NULL, before the last frame is taken, or once the packing is finished;
+ * TONVERT_WRITE_FAILED as tonvert_mym_pack_frame does. Costs as two completed blocks do. */
+TONVERT_API tonvert_status tonvert_mym_pack_finish(tonvert_mym_packer* packer);
 
 #ifdef __cplusplus
 }

@@ -1,9 +1,9 @@
 // What the WebAssembly module exports beside the C interface, for the JavaScript package: memory
 // in the module's own linear memory for a tune's bytes, its decoder and its frames or PSG file,
 // since the C interface allocates nothing and JavaScript can hand the module no pointer of its
-// own; and the conversion and decoding over that memory, with the read and write functions that
-// tonvert_convert calls inside the module. Built for wasm32 alone, with no C library: memcpy and
-// memset are the bulk memory instructions.
+// own; and the conversion, decoding, rendering and packing over that memory, with the read and
+// write functions that tonvert_convert, the renderer and the packer call inside the module. Built
+// for wasm32 alone, with no C library: memcpy and memset are the bulk memory instructions.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -138,72 +138,48 @@ TONVERT_API void tonvert_wasm_release(void* bytes) {
 
 }  // extern "C"
 
-namespace {
-
-struct memory_source {
-    const std::uint8_t* next;
-    std::size_t left;
-};
-
-std::ptrdiff_t read_memory(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto* source = static_cast<memory_source*>(context);
-    std::size_t count = capacity < source->left ? capacity : source->left;
-    std::memcpy(buffer, source->next, count);
-    source->next += count;
-    source->left -= count;
-    return static_cast<std::ptrdiff_t>(count);
-}
-
-struct memory_sink {
-    std::uint8_t* next;
-    std::size_t room;
-};
-
-bool write_memory(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto* sink = static_cast<memory_sink*>(context);
-    if (count > sink->room) {
-        return false;
-    }
-    std::memcpy(sink->next, bytes, count);
-    sink->next += count;
-    sink->room -= count;
-    return true;
-}
-
-}  // namespace
-
 extern "C" {
 
-// Converts the MYM tune in the `size` bytes at `mym` into the PSG file at `psg`, which has room for
-// `*psg_size` bytes, as tonvert_convert does, and sets `*psg_size` to the bytes written. A PSG file
-// takes at most 16 + 29 * frame_count + 1 bytes. No heap; the stack tonvert_convert takes.
+// Converts the MYM tune in the `size` bytes at `mym` into the PSG file at `psg`, as tonvert_convert
+// does, and sets `*psg_size` to the bytes written. `psg` has room for the largest PSG file of the
+// tune, 16 + 29 * frame_count + 1 bytes, since the decoder gives the header's frame count. The
+// tune is decoded where it lies and the records are put straight into the file, 128 frames at a
+// time, rather than through a read and a write function, which would copy every byte in and out
+// of buffers of their own. On a failure, what is written is not to be used. No heap; the decoder,
+// a block of frames and the C interface's calls of stack.
 TONVERT_API tonvert_status tonvert_wasm_convert(const uint8_t* mym, size_t size, uint8_t* psg,
                                                 size_t* psg_size, double rescale_ratio) {
-    memory_source source{mym, size};
-    memory_sink sink{psg, *psg_size};
-    tonvert_status result =
-        tonvert_convert(read_memory, &source, write_memory, &sink, rescale_ratio);
-    *psg_size = static_cast<std::size_t>(sink.next - psg);
-    return result;
-}
-
-// Puts up to `capacity` frames from the decoder at `frames`, 14 bytes each, as
-// tonvert_mym_next_frame does one at a time, and returns how many: fewer once the tune ends or
-// fails, which tonvert_mym_next_frame then returns on every call. JavaScript thus calls the module
-// once a block rather than once a frame. No heap; the stack tonvert_mym_next_frame takes.
-TONVERT_API size_t tonvert_wasm_next_frames(tonvert_mym_decoder* decoder, uint8_t* frames,
-                                            size_t capacity) {
-    std::size_t given = 0;
-    while (given < capacity &&
-           tonvert_mym_next_frame(decoder, frames + TONVERT_REGISTER_COUNT * given) == TONVERT_OK) {
-        ++given;
+    tonvert_mym_decoder decoder;
+    tonvert_status status = tonvert_mym_open_memory(&decoder, mym, size);
+    if (status != TONVERT_OK) {
+        return status;
     }
-    return given;
+    std::uint8_t* out = psg + tonvert_psg_header(psg);
+    bool rescaling = rescale_ratio != 1.0;
+    std::uint8_t frames[128][TONVERT_REGISTER_COUNT];
+    std::size_t count = 0;
+    while ((status = tonvert_mym_read_frames(&decoder, frames, 128, &count)) == TONVERT_OK) {
+        for (std::size_t frame = 0; frame < count; ++frame) {
+            if (rescaling) {
+                tonvert_rescale_registers(frames[frame], rescale_ratio);
+            }
+            out += tonvert_psg_frame(frames[frame], out);
+        }
+    }
+    if (status != TONVERT_END) {
+        return status;
+    }
+    // The closing marker, after the last record.
+    if (out != psg + 16) {
+        *out++ = 0xFF;
+    }
+    *psg_size = static_cast<std::size_t>(out - psg);
+    return TONVERT_OK;
 }
 
 }  // extern "C"
 
-// --- Tunes as the renderer plays them ----------------------------------------------------------
+// --- Tunes as the renderer plays them and the packer takes them -------------------------------
 
 // Where the WAV file's bytes go: JavaScript's function, which copies them out of the module's
 // memory and returns whether it took them. The module's one import, so that a long tune's file,
@@ -259,6 +235,23 @@ bool gather_wav(void* context, const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+// Where the packer writes: the `room` bytes at `next` on.
+struct memory_sink {
+    std::uint8_t* next;
+    std::size_t room;
+};
+
+bool write_memory(void* context, const std::uint8_t* bytes, std::size_t count) {
+    auto* sink = static_cast<memory_sink*>(context);
+    if (count > sink->room) {
+        return false;
+    }
+    std::memcpy(sink->next, bytes, count);
+    sink->next += count;
+    sink->room -= count;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -269,12 +262,14 @@ TONVERT_API size_t tonvert_wasm_tune_size() {
 }
 
 // Opens the tune in the `size` bytes at `bytes`, a PSG file when `psg` is not 0 and a MYM file
-// otherwise, as tonvert-render opens its source: a MYM file's frame count is its header's, a PSG
-// file is read through once to count its frames and opened again. Returns the opening's or the
-// reading's failure. The bytes are read in place and must stay until the tune is read. No heap;
-// the stack the decoder or the reader takes.
+// otherwise, as tonvert-render and tonvert-pack open their sources: a MYM file's frame count is its
+// header's, a PSG file is read through once to count its frames, as far as one past `most_frames`
+// (SIZE_MAX counts them all; the packer needs to know no more than that a file has more than a MYM
+// file holds), and opened again. Returns the opening's or the reading's failure. The bytes are read
+// in place and must stay until the tune is read. No heap; the stack the decoder or the reader
+// takes.
 TONVERT_API tonvert_status tonvert_wasm_tune_open(void* opened, const uint8_t* bytes, size_t size,
-                                                  int psg) {
+                                                  int psg, size_t most_frames) {
     auto* tune = static_cast<rendered_tune*>(opened);
     tune->psg = psg != 0;
     tune->frame_count = 0;
@@ -285,7 +280,7 @@ TONVERT_API tonvert_status tonvert_wasm_tune_open(void* opened, const uint8_t* b
     }
     uint8_t registers[TONVERT_REGISTER_COUNT];
     tonvert_status read = tonvert_psg_open_memory(&tune->reader, bytes, size);
-    while (read == TONVERT_OK &&
+    while (read == TONVERT_OK && tune->frame_count <= most_frames &&
            (read = tonvert_psg_next_frame(&tune->reader, registers)) == TONVERT_OK) {
         ++tune->frame_count;
     }
@@ -328,6 +323,26 @@ TONVERT_API tonvert_status tonvert_wasm_render_wav(void* opened, tonvert_chip* c
         status = TONVERT_WRITE_FAILED;
     }
     return status;
+}
+
+// Packs the tune that tonvert_wasm_tune_open opened, of at most 65535 frames, with the packer at
+// `packer` into the MYM file at `mym`, which has room for `*mym_size` bytes, and sets `*mym_size`
+// to the bytes written. A packed file takes at most 2 + 1858 bytes a block of 128 frames, a new
+// value at every frame. Returns the packer's status, or the reading's failure. No heap; the stack
+// the packer takes.
+TONVERT_API tonvert_status tonvert_wasm_pack(void* opened, tonvert_mym_packer* packer, uint8_t* mym,
+                                             size_t* mym_size) {
+    memory_sink sink{mym, *mym_size};
+    std::size_t frame_count = tonvert_wasm_tune_frame_count(opened);
+    tonvert_status result = tonvert_mym_pack_open(packer, frame_count, write_memory, &sink);
+    uint8_t registers[TONVERT_REGISTER_COUNT];
+    for (std::size_t f = 0; f < frame_count && result == TONVERT_OK; ++f) {
+        result = next_tune_frame(opened, registers);
+        if (result == TONVERT_OK) result = tonvert_mym_pack_frame(packer, registers);
+    }
+    if (result == TONVERT_OK) result = tonvert_mym_pack_finish(packer);
+    *mym_size = static_cast<std::size_t>(sink.next - mym);
+    return result;
 }
 
 }  // extern "C"

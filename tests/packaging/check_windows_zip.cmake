@@ -1,7 +1,7 @@
-# Makes the Windows .zip in a fresh folder, checks that it holds exactly the program, its licence,
-# the README for Windows users, in Windows' line endings, and the project's README in one top
-# folder, and runs the program unpacked from it, alone in its folder, under the emulator: it needs
-# no DLL beside it.
+# Makes the Windows .zip in a fresh folder, checks that it holds exactly the programs (tonvert and
+# tonvert-pack), the licence, the README for Windows users, in Windows' line endings, and the
+# project's README in one top folder, and runs the programs unpacked from it, alone in their
+# folder, under the emulator: they need no DLL beside them.
 #   cmake -D CPACK=... -D CPACK_CONFIG=... -D CONFIG=... -D WORK_DIR=... -D VERSION=...
 #         -D EMULATOR=<the emulator's command, a list> -P check_windows_zip.cmake
 function(run output)
@@ -21,7 +21,8 @@ endif()
 file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}/unpacked")
 file(GLOB_RECURSE held RELATIVE "${WORK_DIR}/unpacked" "${WORK_DIR}/unpacked/*")
 list(SORT held)
-set(expected ${top}/LICENSE.txt ${top}/README.md ${top}/README.txt ${top}/tonvert.exe)
+set(expected ${top}/LICENSE.txt ${top}/README.md ${top}/README.txt ${top}/tonvert-pack.exe
+             ${top}/tonvert.exe)
 if(NOT held STREQUAL expected)
   message(FATAL_ERROR "${zip} holds\n  ${held}\ninstead of\n  ${expected}")
 endif()
@@ -45,4 +46,8 @@ run(output ${EMULATOR} "${WORK_DIR}/unpacked/${top}/tonvert.exe")
 set(usage "Usage: tonvert source.mym destination.psg [freq_from freq_to]\n")
 if(NOT output_status EQUAL 1 OR NOT output STREQUAL usage)
   message(FATAL_ERROR "The unpacked program ended with ${output_status}, printing\n${output}")
+endif()
+run(output ${EMULATOR} "${WORK_DIR}/unpacked/${top}/tonvert-pack.exe" --version)
+if(NOT output_status EQUAL 0 OR NOT output MATCHES "^tonvert-pack \\(tonvert\\) ${VERSION}\r?\n$")
+  message(FATAL_ERROR "The unpacked tonvert-pack ended with ${output_status}, printing\n${output}")
 endif()

@@ -114,6 +114,58 @@ std::vector<std::uint8_t> encode_mym(const tune_values& tune) {
     return mym_file(frame_count, encoder);
 }
 
+std::vector<std::uint8_t> encode_mym_greedy(const tune_values& tune) {
+    std::size_t frame_count = tune.empty() ? 0 : tune[0].size();
+    mym_encoder encoder;
+    for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
+        std::size_t block_end = std::min(block_start + block_length, frame_count);
+        for (unsigned r = 0; r < register_count; ++r) {
+            const std::vector<std::uint8_t>& values = tune[r];
+            std::uint8_t last = block_start == 0 ? 0 : values[block_start - 1];
+            if (block_start > 0 &&
+                std::all_of(values.begin() + static_cast<std::ptrdiff_t>(block_start),
+                            values.begin() + static_cast<std::ptrdiff_t>(block_end),
+                            [last](std::uint8_t v) { return v == last; })) {
+                put_unchanged(encoder);
+                continue;
+            }
+            put_changed(encoder);
+            std::size_t f = block_start;
+            while (f < block_start + block_length) {
+                // Frames past the tune's end match anything; a copy stays inside the block.
+                std::size_t longest = 0;
+                std::size_t longest_distance = 1;
+                for (std::size_t distance = 1; distance <= block_length && distance <= f;
+                     ++distance) {
+                    std::size_t run = 0;
+                    while (
+                        f + run < block_start + block_length &&
+                        (f + run >= block_end || values[f + run] == values[f + run - distance])) {
+                        ++run;
+                    }
+                    if (run > longest) {
+                        longest = run;
+                        longest_distance = distance;
+                    }
+                }
+                if (longest >= 2) {
+                    put_copy(encoder, static_cast<unsigned>(block_length - longest_distance),
+                             static_cast<unsigned>(longest - 1));
+                    f += longest;
+                } else if (f >= block_end || (f > 0 && values[f] == last)) {
+                    put_repeat(encoder);
+                    ++f;
+                } else {
+                    last = values[f];
+                    put_new_value(encoder, last);
+                    ++f;
+                }
+            }
+        }
+    }
+    return mym_file(frame_count, encoder);
+}
+
 namespace {
 
 constexpr unsigned copy_offset_count = 128;  // a copy's offset field holds 0 to 127

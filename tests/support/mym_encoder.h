@@ -50,6 +50,12 @@ void set_period(tune_values& tune, unsigned fine, std::size_t frame, unsigned pe
 // values. The last block is filled up with repeats.
 std::vector<std::uint8_t> encode_mym(const tune_values& tune);
 
+// Encodes a tune as quick packers do, portably: a section unchanged where it can be (never in
+// block 0), else at each frame the longest copy there is, of 2 frames or more, from any distance
+// that stays inside the tune's blocks, else a repeat, else a new value. The frames after the
+// tune's end are covered as the first frame after it is.
+std::vector<std::uint8_t> encode_mym_greedy(const tune_values& tune);
+
 // A tune of frame_count frames drawn at random, every register over its full width. In each block
 // each register holds still, changes now and then, plays a short pattern over and over, follows
 // the previous block with a few frames changed, or takes a new value every frame; 0 and the top

@@ -1,6 +1,9 @@
 // The reference decoder's rules, each code read and applied on its own.
 #include "reference_decoder.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/register_streams.h"
 
 namespace tonvert {
@@ -38,7 +41,8 @@ unsigned read_bits(reference_bits& bits, unsigned count) {
 
 status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
                         std::size_t good, std::vector<std::uint8_t>& values,
-                        std::size_t* failing_block, std::vector<std::uint64_t>* bits_read) {
+                        std::size_t* failing_block, std::vector<std::uint64_t>* bits_read,
+                        std::uint8_t starting_value) {
     std::size_t length = frame_count + block_length;
     values.assign(register_count * length, 0);
     if (bits_read != nullptr) bits_read->clear();
@@ -53,7 +57,8 @@ status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std
         return result;
     };
 
-    std::uint8_t last_value[register_count] = {};
+    std::uint8_t last_value[register_count];
+    std::fill(std::begin(last_value), std::end(last_value), starting_value);
     for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
         for (unsigned r = 0; r < register_count; ++r) {
             std::uint8_t* array = values.data() + r * length;
@@ -93,14 +98,15 @@ status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std
     return status::ok;
 }
 
-status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames) {
+status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames,
+                        std::uint8_t starting_value) {
     if (file.size() < 2) {
         return status::source_read_failed;
     }
     std::size_t frame_count = file[0] + 256u * file[1];
     std::vector<std::uint8_t> values;
-    status result =
-        reference_decode(frame_count, file.data() + 2, file.size() - 2, file.size() - 2, values);
+    status result = reference_decode(frame_count, file.data() + 2, file.size() - 2, file.size() - 2,
+                                     values, nullptr, nullptr, starting_value);
     if (result == status::ok) {
         frames.assign(register_count, {});
         for (unsigned r = 0; r < register_count; ++r) {
@@ -110,6 +116,51 @@ status reference_decode(const std::vector<std::uint8_t>& file, tune_values& fram
         }
     }
     return result;
+}
+
+std::string broken_portable_rule(const std::vector<std::uint8_t>& file, std::uint64_t* bits) {
+    if (file.size() < 2) return "no header";
+    std::size_t frame_count = file[0] + 256u * file[1];
+    std::size_t size = file.size() - 2;
+    reference_bits stream{file.data() + 2, size};
+    auto where = [](std::size_t block_start, unsigned r, std::size_t j) {
+        return " in block " + std::to_string(block_start / block_length) + ", R" +
+               std::to_string(r) + ", frame " + std::to_string(j);
+    };
+    for (std::size_t block_start = 0; block_start < frame_count; block_start += block_length) {
+        bool last_block = block_start + block_length >= frame_count;
+        for (unsigned r = 0; r < register_count; ++r) {
+            bool changed = read_bits(stream, 1) == 1;
+            if (!changed) {
+                if (block_start == 0) return "an unchanged section" + where(0, r, 0);
+                continue;
+            }
+            std::size_t j = 0;
+            while (j < block_length) {
+                if (read_bits(stream, 1) == 0) {
+                    if (block_start + j == 0) return "a repeat first" + where(0, r, 0);
+                    ++j;
+                } else if (read_bits(stream, 1) == 1) {
+                    read_bits(stream, register_widths[r]);
+                    ++j;
+                } else {
+                    if (block_start + j == 0) return "a copy first" + where(0, r, 0);
+                    std::size_t offset = read_bits(stream, 7);
+                    std::size_t run = read_bits(stream, 7) + 1u;
+                    if (block_start + j + offset < block_length) {
+                        return "a copy from before frame 0" + where(block_start, r, j);
+                    }
+                    if (last_block && j + run > block_length) {
+                        return "a copy past the last block's end" + where(block_start, r, j);
+                    }
+                    j += run;
+                }
+            }
+        }
+    }
+    if (stream.taken > 8 * std::uint64_t{size}) return "codes beyond the file's end";
+    if (bits != nullptr) *bits = stream.taken;
+    return "";
 }
 
 }  // namespace tonvert

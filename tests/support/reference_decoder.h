@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/status.h"
@@ -23,15 +24,27 @@ namespace tonvert {
 // the number of the block that failed, counted from 0, in `failing_block` unless it is null: the
 // block with the corrupt copy, or the first whose bits reach past the read error. Unless it is
 // null, `bits_read` gets, for each block the rules went into, how many bits they had read by its
-// end, or by the corrupt copy. Linear in the frames; `values` and `bits_read` are the only
-// allocations.
+// end, or by the corrupt copy. Every register's last value starts as `starting_value`, the value
+// that the format leaves to the decoder. Linear in the frames; `values` and `bits_read` are the
+// only allocations.
 status reference_decode(std::size_t frame_count, const std::uint8_t* stream, std::size_t size,
                         std::size_t good, std::vector<std::uint8_t>& values,
                         std::size_t* failing_block = nullptr,
-                        std::vector<std::uint64_t>* bits_read = nullptr);
+                        std::vector<std::uint64_t>* bits_read = nullptr,
+                        std::uint8_t starting_value = 0);
 
 // The same for a whole file held in memory, header and all, with no read error: `frames` gets
 // frame_count values per register when the result is status::ok.
-status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames);
+status reference_decode(const std::vector<std::uint8_t>& file, tune_values& frames,
+                        std::uint8_t starting_value = 0);
+
+// What keeps a MYM file's frames the same under every decoder, whatever value it starts the
+// registers' last values from: every section of block 0 is changed and opens with a new value, no
+// copy reaches before frame 0, and no copy in the last block runs past its end. Returns the first
+// of these rules that `file` breaks, with where, or an empty string when it keeps them all (a file
+// shorter than its codes breaks the first of them). Puts the number of bits of the stream's codes
+// in `bits` unless it is null.
+std::string broken_portable_rule(const std::vector<std::uint8_t>& file,
+                                 std::uint64_t* bits = nullptr);
 
 }  // namespace tonvert

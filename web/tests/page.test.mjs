@@ -6,6 +6,7 @@
 //   TONVERT_WEB_ROOT    the built page, served from 127.0.0.1
 //   TONVERT_PROGRAM     the native tonvert program
 //   TONVERT_RENDER_PROGRAM the native tonvert-render program
+//   TONVERT_PACK_PROGRAM the native tonvert-pack program
 //   TONVERT_MAKE_TUNES  make_page_tunes, which writes the tunes
 //   TONVERT_PAGE_TOOLS  the folder whose node_modules hold puppeteer-core, axe-core and fflate
 //   TONVERT_SCREENSHOTS the folder the screenshots go to
@@ -28,6 +29,7 @@ const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'
 const webRoot = process.env.TONVERT_WEB_ROOT;
 const program = process.env.TONVERT_PROGRAM;
 const renderer = process.env.TONVERT_RENDER_PROGRAM;
+const packProgram = process.env.TONVERT_PACK_PROGRAM;
 const screenshots = process.env.TONVERT_SCREENSHOTS;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tonvert-page-'));
 const tunes = path.join(scratch, 'tunes');
@@ -46,6 +48,20 @@ function rendererOutput(psg, args = []) {
   const out = path.join(scratch, 'expected.wav');
   fs.writeFileSync(source, psg);
   execFileSync(renderer, [source, out, ...args]);
+  return fs.readFileSync(out);
+}
+
+// What tonvert-pack writes for the file, a PSG file in the tunes' folder or the bytes of one.
+function packOutput(file) {
+  let source;
+  if (typeof file === 'string') {
+    source = path.join(tunes, file);
+  } else {
+    source = path.join(scratch, 'to-pack.psg');
+    fs.writeFileSync(source, file);
+  }
+  const out = path.join(scratch, 'expected.mym');
+  execFileSync(packProgram, ['--quiet', source, out]);
   return fs.readFileSync(out);
 }
 
@@ -98,8 +114,12 @@ before(async () => {
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'typical.MYM.bak'));
   fs.copyFileSync(path.join(tunes, 'typical.mym'), path.join(tunes, 'Typical.data'));
   fs.copyFileSync(path.join(tunes, 'random.mym'), path.join(tunes, 'random'));
-  // A PSG file, which a person may drop by mistake.
+  // PSG files, which the page packs: one that the program wrote, and one of 66300 empty frames (65
+  // counts of 1020), more than a MYM file holds.
   fs.writeFileSync(path.join(tunes, 'typical.psg'), programOutput('typical.mym'));
+  const header = [0x50, 0x53, 0x47, 0x1a, ...new Array(12).fill(0)];
+  const counts = new Array(65).fill([0xfe, 0xff]).flat();
+  fs.writeFileSync(path.join(tunes, 'long.psg'), Uint8Array.from([...header, ...counts]));
 
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -484,6 +504,57 @@ describe('the page', () => {
     await closePage(tab);
   });
 
+  test('packs PSG files into MYM files as tonvert-pack does, with the clocks too', async () => {
+    const tab = await openPage(1280, 800);
+    await chooseFiles(tab.page, ['typical.psg', 'long.psg', 'example.mym']);
+    const shown = await rows(tab.page);
+    assert.deepEqual(shown.map((row) => [row.name, row.frames, row.download, row.message]), [
+      ['typical.psg', '3,000', 'typical.mym', null],
+      ['long.psg', null, null, 'More than 65535 frames, which is more than a MYM file can hold.'],
+      ['example.mym', '1,200', 'example.psg', null],
+    ]);
+    // A PSG row's PSG is its file, and its MYM what it packs to; it draws its notes as a MYM row
+    // does.
+    const packed = packOutput('typical.psg');
+    assert.deepEqual([shown[0].psg, shown[0].mym], [sizeText(fs.statSync(path.join(tunes, 'typical.psg')).size),
+                                                    sizeText(packed.length)]);
+    assert.ok(shown[0].picture !== null && await paintedPixels(tab.page, 0) > 1000);
+    const saved = await download(tab, '#tunes > li:nth-child(1) .outcome a');
+    assert.equal(saved.name, 'typical.mym');
+    assert.ok(saved.bytes.equals(packed), "tonvert-pack's bytes");
+
+    // A PSG row plays what it packs to, as a MYM row plays its PSG file; a row that cannot be
+    // packed has no player.
+    const player = (index) => `#tunes > li:nth-child(${index + 1}) .player`;
+    assert.deepEqual(await tab.page.$$eval('#tunes .player', (players) => players.map((element) => element.checkVisibility())),
+                     [true, false, true]);
+    const wav = await download(tab, `${player(0)} .wav`);
+    assert.equal(wav.name, 'typical.wav');
+    assert.ok(wav.bytes.equals(rendererOutput(packed)), "tonvert-render's bytes of the packed file");
+    await tab.page.click(`${player(0)} .play`);
+    await tab.page.waitForFunction((selector) => Number(document.querySelector(selector).value) >= 25,
+                                   {}, `${player(0)} .position`);
+    await tab.page.click(`${player(0)} .play`);
+    assert.equal(await tab.page.$eval(`${player(0)} .play`, (button) => button.textContent), 'Play');
+
+    // With clocks, the frames move to the other chip before they are packed, and are heard on it.
+    await setClocks(tab.page, '1773400', '2000000');
+    const moved = await download(tab, '#tunes > li:nth-child(1) .outcome a');
+    const movedPsg = programOutput('typical.mym', ['1773400', '2000000']);
+    assert.ok(moved.bytes.equals(packOutput(movedPsg)), 'the moved frames, packed');
+    const movedWav = await download(tab, `${player(0)} .wav`);
+    assert.ok(movedWav.bytes.equals(rendererOutput(movedPsg, ['--clock', '2000000'])),
+              'the moved frames, heard on the chip they moved to');
+
+    // The ZIP holds what each row converts to.
+    const zip = await download(tab, '#zip');
+    const entries = unzipSync(new Uint8Array(zip.bytes));
+    assert.deepEqual(Object.keys(entries).sort(), ['example.psg', 'typical.mym']);
+    assert.ok(Buffer.from(entries['typical.mym']).equals(moved.bytes));
+    assert.ok(Buffer.from(entries['example.psg']).equals(programOutput('example.mym', ['1773400', '2000000'])));
+    await closePage(tab);
+  });
+
   test('works by keyboard alone, takes dropped files and fits a phone', async () => {
     const tab = await openPage(390, 844);
     // Tab reaches the file picker, both clocks and the common chips' buttons under each, and after
@@ -505,12 +576,13 @@ describe('the page', () => {
     assert.deepEqual((await rows(tab.page)).map((row) => [row.download, row.frames, row.message]), [
       ['dropped.psg', '3,000', null],
       ['dropped again.psg', '3,000', null],
-      [null, null, 'Already a PSG file: nothing to convert.'],
+      ['converted already.mym', '3,000', null],
     ]);
 
     const player = (name) => [`Play ${name}`, `Position in ${name}`, 'Chip', 'Clock', 'Download WAV'];
     const order = ['files', 'freq_from', ...commonClocks, 'freq_to', ...commonClocks, 'zip', 'clear',
-                   'dropped.psg', ...player('dropped.mym'), 'dropped again.psg', ...player('dropped again.mym')];
+                   'dropped.psg', ...player('dropped.mym'), 'dropped again.psg', ...player('dropped again.mym'),
+                   'converted already.mym', ...player('converted already.psg')];
     const reached = [];
     await tab.page.evaluate(() => document.activeElement?.blur());
     for (let i = 0; i <= order.length; ++i) {

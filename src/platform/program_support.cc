@@ -1,0 +1,91 @@
+// The programs' messages and whole sources, over the file layer of each system.
+#include "platform/program_support.h"
+
+#include <cstdlib>
+
+#include "platform/file_io.h"
+
+namespace tonvert {
+
+void add_text(message_line& line, const char* text) {
+    for (; *text != '\0' && line.length + 2 < sizeof line.text; ++text) {
+        line.text[line.length++] = *text;
+    }
+}
+
+void add_path(message_line& line, const path_char* path) {
+#if defined(_WIN32)
+    for (const wchar_t* at = path; *at != 0 && line.length + 6 < sizeof line.text; ++at) {
+        std::uint32_t code = static_cast<std::uint16_t>(*at);
+        bool pair = code >= 0xD800 && code < 0xDC00 && at[1] >= 0xDC00 && at[1] < 0xE000;
+        if (pair) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint16_t>(*++at) - 0xDC00);
+        }
+        int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        static constexpr unsigned leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+        for (int k = length - 1; k > 0; --k) {
+            line.text[line.length + static_cast<std::size_t>(k)] =
+                static_cast<char>(0x80 | (code & 0x3F));
+            code >>= 6;
+        }
+        line.text[line.length] = static_cast<char>(length == 1 ? code : leads[length] | code);
+        line.length += static_cast<std::size_t>(length);
+    }
+#else
+    add_text(line, path);
+#endif
+}
+
+void add_number(message_line& line, std::size_t number) {
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0 && line.length + 2 < sizeof line.text) {
+        line.text[line.length++] = digits[--count];
+    }
+}
+
+bool put_line(message_line& line, std::FILE* stream) {
+    line.text[line.length++] = '\n';
+    line.text[line.length] = '\0';
+    return std::fputs(line.text, stream) >= 0 && std::fflush(stream) == 0;
+}
+
+whole_file::~whole_file() {
+    std::free(data);
+}
+
+bool read_whole_file(const path_char* path, whole_file& file, status& read) {
+    source_file source_file;
+    if (!open_source(path, source_file)) {
+        return false;
+    }
+    byte_source source = read_from(source_file);
+    std::size_t capacity = 0;
+    read = status::ok;
+    for (;;) {
+        if (file.size == capacity) {
+            capacity = capacity == 0 ? file_buffer_size : 2 * capacity;
+            void* larger = std::realloc(file.data, capacity);
+            if (larger == nullptr) {
+                read = status::out_of_memory;
+                break;
+            }
+            file.data = static_cast<std::uint8_t*>(larger);
+        }
+        std::ptrdiff_t got =
+            source.read(source.context, file.data + file.size, capacity - file.size);
+        if (got <= 0) {
+            if (got < 0) read = status::source_read_failed;
+            break;
+        }
+        file.size += static_cast<std::size_t>(got);
+    }
+    close_source(source_file);
+    return true;
+}
+
+}  // namespace tonvert
