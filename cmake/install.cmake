@@ -1,5 +1,5 @@
-# What `cmake --install` puts under the prefix: the programs tonvert and tonvert-pack and their
-# manual pages (component `program`), the shared library and its SONAME link (component
+# What `cmake --install` puts under the prefix: the programs tonvert, tonvert-pack and
+# tonvert-render and their manual pages (component `program`), the shared library and its SONAME link (component
 # `runtime`), and the static library, the link that names the shared one for the linker, the
 # pkg-config and CMake package files and the examples (component `development`), which also takes
 # the public headers (CMakeLists.txt).
@@ -12,9 +12,10 @@ configure_file(${PROJECT_SOURCE_DIR}/man/tonvert-render.1.in ${PROJECT_BINARY_DI
                @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/man/tonvert-pack.1.in ${PROJECT_BINARY_DIR}/man/tonvert-pack.1
                @ONLY)
-install(TARGETS tonvert tonvert-pack RUNTIME COMPONENT program)
+install(TARGETS tonvert tonvert-pack tonvert-render RUNTIME COMPONENT program)
 if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/man/tonvert.1 ${PROJECT_BINARY_DIR}/man/tonvert-pack.1
+                ${PROJECT_BINARY_DIR}/man/tonvert-render.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
 

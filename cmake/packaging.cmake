@@ -44,9 +44,10 @@ tonvert expands tunes for the AY-3-8910 family of sound chips (the YM2149\n\
 among them) from the compressed MYM format into the uncompressed PSG format,\n\
 and can move a tune to a chip with another clock so that it keeps its pitch.\n\
 tonvert-pack packs PSG and MYM files the other way, into MYM files as small\n\
-as a search of every block's codes finds.\n\
+as a search of every block's codes finds. tonvert-render plays MYM and PSG\n\
+files through an emulation of the chip into WAV files.\n\
 \n\
-This package holds the two commands and their manual pages.")
+This package holds the three commands and their manual pages.")
 
 # The shared library's package tells dpkg-shlibdeps what a program built with it depends on (the
 # shlibs file: this version or a later one), and has ldconfig update its cache through a trigger.
@@ -106,8 +107,8 @@ set(CPACK_TONVERT_DEBIAN_FILES ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/compress_manual_pages.cmake
                             ${PROJECT_SOURCE_DIR}/cmake/add_debian_files.cmake)
 
-# On Windows, `cpack` makes a .zip of the program with its licence, a README.txt for those who run
-# it, in Windows' line endings, and the project's README, the full documentation.
+# On Windows, `cpack` makes a .zip of the programs with their licence, a README.txt for those who
+# run them, in Windows' line endings, and the project's README, the full documentation.
 if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)

@@ -145,14 +145,15 @@ endfunction()
 
 check_package(tonvert)
 set(program_files usr/bin/tonvert usr/share/man/man1/tonvert.1.gz usr/bin/tonvert-pack
-                  usr/share/man/man1/tonvert-pack.1.gz usr/share/doc/tonvert/copyright
+                  usr/share/man/man1/tonvert-pack.1.gz usr/bin/tonvert-render
+                  usr/share/man/man1/tonvert-render.1.gz usr/share/doc/tonvert/copyright
                   usr/share/doc/tonvert/changelog.gz)
 list(SORT listing)
 list(SORT program_files)
 if(NOT listing STREQUAL program_files)
   fail(tonvert "it holds ${listing}, not ${program_files}")
 endif()
-foreach(program tonvert tonvert-pack)
+foreach(program tonvert tonvert-pack tonvert-render)
   needed_libraries(needed "${WORK_DIR}/tonvert/usr/bin/${program}")
   if(NOT needed STREQUAL "libc.so.6")
     fail(tonvert "${program} loads ${needed}, not libc.so.6 alone")

@@ -1,5 +1,5 @@
-# Makes the Windows .zip in a fresh folder, checks that it holds exactly the programs (tonvert and
-# tonvert-pack), the licence, the README for Windows users, in Windows' line endings, and the
+# Makes the Windows .zip in a fresh folder, checks that it holds exactly the programs (tonvert,
+# tonvert-pack and tonvert-render), the licence, the README for Windows users, in Windows' line endings, and the
 # project's README in one top folder, and runs the programs unpacked from it, alone in their
 # folder, under the emulator: they need no DLL beside them.
 #   cmake -D CPACK=... -D CPACK_CONFIG=... -D CONFIG=... -D WORK_DIR=... -D VERSION=...
@@ -22,7 +22,7 @@ file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK_DIR}/unpacked")
 file(GLOB_RECURSE held RELATIVE "${WORK_DIR}/unpacked" "${WORK_DIR}/unpacked/*")
 list(SORT held)
 set(expected ${top}/LICENSE.txt ${top}/README.md ${top}/README.txt ${top}/tonvert-pack.exe
-             ${top}/tonvert.exe)
+             ${top}/tonvert-render.exe ${top}/tonvert.exe)
 if(NOT held STREQUAL expected)
   message(FATAL_ERROR "${zip} holds\n  ${held}\ninstead of\n  ${expected}")
 endif()
@@ -47,7 +47,9 @@ set(usage "Usage: tonvert source.mym destination.psg [freq_from freq_to]\n")
 if(NOT output_status EQUAL 1 OR NOT output STREQUAL usage)
   message(FATAL_ERROR "The unpacked program ended with ${output_status}, printing\n${output}")
 endif()
-run(output ${EMULATOR} "${WORK_DIR}/unpacked/${top}/tonvert-pack.exe" --version)
-if(NOT output_status EQUAL 0 OR NOT output MATCHES "^tonvert-pack \\(tonvert\\) ${VERSION}\r?\n$")
-  message(FATAL_ERROR "The unpacked tonvert-pack ended with ${output_status}, printing\n${output}")
-endif()
+foreach(program tonvert-pack tonvert-render)
+  run(output ${EMULATOR} "${WORK_DIR}/unpacked/${top}/${program}.exe" --version)
+  if(NOT output_status EQUAL 0 OR NOT output MATCHES "^${program} \\(tonvert\\) ${VERSION}\r?\n$")
+    message(FATAL_ERROR "The unpacked ${program} ended with ${output_status}, printing\n${output}")
+  endif()
+endforeach()
