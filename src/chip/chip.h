@@ -1,7 +1,6 @@
-#pragma once
-
 // The AY-3-8910 and YM2149 sound chips, emulated from their registers to band-limited stereo
 // samples, the same bit for bit on every target.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

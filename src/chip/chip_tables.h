@@ -1,7 +1,6 @@
-#pragma once
-
 // The sound chip's band-limited step: the shape of the table that tools/make_chip_tables.cc writes
 // into chip_tables.cc, and the table itself.
+#pragma once
 
 namespace tonvert {
 

@@ -1,3 +1,4 @@
+// The bit reader's loads from a source, through its buffer or in place.
 #include "mym/bit_reader.h"
 
 #include <cstring>

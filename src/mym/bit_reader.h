@@ -1,3 +1,4 @@
+// The MYM decoders' bit reader: the bits of a source, most significant first, a word at a time.
 #pragma once
 
 #include <bit>

@@ -1,7 +1,6 @@
-#pragma once
-
 // The bit reader's record, which the decoders keep in their own state, in one layout for every
 // build: the reader's functions, and the choice of the word it loads, are in bit_reader.h.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
-#pragma once
-
 // The state of the block decoder that decode_mym and mym_stream share, each of which keeps the
 // frames of the block before in a layout of its own.
+#pragma once
 
 #include <cstdint>
 

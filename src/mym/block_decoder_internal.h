@@ -1,8 +1,7 @@
-#pragma once
-
 // The block decoder that the streaming decoder and decode_mym share, each for its own layout of
 // the frames: this folder's own, never installed. A template, so that each decoder's object file
 // holds only its own layout's code.
+#pragma once
 
 #include <array>
 #include <bit>

@@ -1,3 +1,4 @@
+// The whole-tune MYM decoder, block by block into register_streams.
 #include "mym/decode_mym.h"
 
 #include "mym/block_decoder.h"

@@ -1,3 +1,4 @@
+// The whole-tune MYM decoder: a tune read once into register_streams.
 #pragma once
 
 #include <cstddef>

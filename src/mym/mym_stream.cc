@@ -1,3 +1,4 @@
+// The streaming MYM decoder: opening, a frame at a time, paced, and frames in bulk.
 #include "mym/mym_stream.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The streaming MYM decoder: a tune read frame by frame in a state of fixed size.
 #pragma once
 
 #include <cstddef>

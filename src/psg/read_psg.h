@@ -1,7 +1,6 @@
-#pragma once
-
 // Reading PSG files as recorders and players write them, a frame at a time, in a state of fixed
 // size.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
-#pragma once
-
 // tonvert-render's command line: `tonvert-render source destination.wav [options]` read into
 // what one run is asked to do.
+#pragma once
 
 #include <cstdint>
 

@@ -1,7 +1,6 @@
-#pragma once
-
 // WAV files of a rendered tune: the header, where each frame's samples start, and the samples
 // rounded to 16 bits with dither.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

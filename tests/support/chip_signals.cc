@@ -1,3 +1,4 @@
+// Spectra, peaks, levels and hashes of the chip's samples, for its tests and tools.
 #include "chip_signals.h"
 
 #include <algorithm>

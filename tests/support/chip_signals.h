@@ -1,7 +1,6 @@
-#pragma once
-
 // What the chip's tests and tools measure of its samples: spectra, peaks and levels in dB, and
 // hashes of whole renderings that must be the same on every target.
+#pragma once
 
 #include <array>
 #include <cstddef>
