@@ -6,6 +6,7 @@
 #include "interface/tonvert.h"
 #include "interface/tonvert.hpp"
 #include "platform/file_io.h"
+#include "platform/program_entry.h"
 #include "platform/program_support.h"
 #include "tonvert-render/render_settings.h"
 
@@ -204,13 +205,4 @@ int run(int argc, const path_char* const* argv) {
 
 }  // namespace
 
-#if defined(_WIN32)
-// On Windows the arguments come as UTF-16, so that any file name works.
-int wmain(int argc, wchar_t** argv) {
-    return run(argc, argv);
-}
-#else
-int main(int argc, char** argv) {
-    return run(argc, argv);
-}
-#endif
+TONVERT_PROGRAM_ENTRY(run)
