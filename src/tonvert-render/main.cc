@@ -30,29 +30,6 @@ constexpr char help_text[] =
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n";
 
-// Ends the line and writes it to standard error; returns the exit status of a failure, 1.
-int put_failure(message_line& line) {
-    (void)put_line(line, stderr);
-    return 1;
-}
-
-message_line& start_line() {
-    static message_line line;
-    line.length = 0;
-    add_text(line, program_name);
-    add_text(line, ": ");
-    return line;
-}
-
-// A failure about a file: "tonvert-render: FILE: MESSAGE".
-int file_failure(const path_char* file, const char* message) {
-    message_line& line = start_line();
-    add_path(line, file);
-    add_text(line, ": ");
-    add_text(line, message);
-    return put_failure(line);
-}
-
 // The program's line for a failure of the library, as tonvert says it. Only the statuses that are
 // no failures have none, and they never come here.
 const char* status_line(tonvert_status status) {
@@ -62,7 +39,7 @@ const char* status_line(tonvert_status status) {
 
 // A command line that asks for nothing the program can do: one line naming what is wrong.
 int usage_failure(const tonvert::parsed_command_line& parsed) {
-    message_line& line = start_line();
+    message_line& line = tonvert::start_failure(program_name);
     switch (parsed.request) {
     case tonvert::render_request::unknown_option:
         add_text(line, "unrecognized option '");
@@ -156,23 +133,26 @@ int render(const tonvert::render_settings& settings) {
     tonvert::whole_file bytes;
     tonvert::status read = tonvert::status::ok;
     if (!tonvert::read_whole_file(settings.source_path, bytes, read)) {
-        return file_failure(settings.source_path, "File open error.");
+        return tonvert::file_failure(program_name, settings.source_path, "File open error.");
     }
     if (read != tonvert::status::ok) {
-        return file_failure(settings.source_path, status_line(tonvert::c_status_of(read)));
+        return tonvert::file_failure(program_name, settings.source_path,
+                                     status_line(tonvert::c_status_of(read)));
     }
     static tune_frames tune;
     tonvert_status tune_opened = open_tune(bytes, tune);
     if (tune_opened != TONVERT_OK) {
-        return file_failure(settings.source_path, status_line(tune_opened));
+        return tonvert::file_failure(program_name, settings.source_path, status_line(tune_opened));
     }
     if (tonvert_wav_size(settings.sample_rate, settings.frame_rate, tune.frame_count) == 0) {
-        return file_failure(settings.source_path, "Too long for a WAV file, which holds 4 GiB.");
+        return tonvert::file_failure(program_name, settings.source_path,
+                                     "Too long for a WAV file, which holds 4 GiB.");
     }
 
     static tonvert::destination_file destination;
     if (!tonvert::open_destination(settings.destination_path, destination)) {
-        return file_failure(settings.destination_path, "Cannot open destination file.");
+        return tonvert::file_failure(program_name, settings.destination_path,
+                                     "Cannot open destination file.");
     }
     static tonvert_chip chip;
     const tonvert_chip_settings chip_chosen = chip_settings(settings);
@@ -182,10 +162,11 @@ int render(const tonvert::render_settings& settings) {
                            tune.context, sink.write, sink.context);
     bool closed = tonvert::close_destination(destination, rendered == TONVERT_OK);
     if (rendered == TONVERT_WRITE_FAILED || (rendered == TONVERT_OK && !closed)) {
-        return file_failure(settings.destination_path, "Cannot write destination file.");
+        return tonvert::file_failure(program_name, settings.destination_path,
+                                     "Cannot write destination file.");
     }
     if (rendered != TONVERT_OK) {
-        return file_failure(settings.source_path, status_line(rendered));
+        return tonvert::file_failure(program_name, settings.source_path, status_line(rendered));
     }
     return 0;
 }
