@@ -3,6 +3,7 @@
 
 #include "convert_files.h"
 #include "platform/file_io.h"
+#include "platform/program_entry.h"
 #include "run_settings.h"
 
 namespace {
@@ -23,13 +24,4 @@ int run(int argc, const tonvert::path_char* const* argv) {
 
 }  // namespace
 
-#if defined(_WIN32)
-// On Windows the arguments come as UTF-16, so that any file name works.
-int wmain(int argc, wchar_t** argv) {
-    return run(argc, argv);
-}
-#else
-int main(int argc, char** argv) {
-    return run(argc, argv);
-}
-#endif
+TONVERT_PROGRAM_ENTRY(run)

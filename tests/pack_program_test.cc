@@ -19,25 +19,6 @@ namespace {
 
 const char* const pack_command[] = {TONVERT_PACK_COMMAND};
 
-// The program writes its messages as text, whose lines end as the system's do.
-#if defined(_WIN32)
-const std::string line_end = "\r\n";
-#else
-const std::string line_end = "\n";
-#endif
-
-std::string as_lines(const std::string& text) {
-    std::string lines;
-    for (char c : text) {
-        if (c == '\n') {
-            lines += line_end;
-        } else {
-            lines += c;
-        }
-    }
-    return lines;
-}
-
 run_result run_pack(const std::vector<std::string>& arguments) {
     return run_program({std::begin(pack_command), std::end(pack_command)}, arguments);
 }

@@ -19,26 +19,6 @@ namespace {
 
 const char* const render_command[] = {TONVERT_RENDER_COMMAND};
 
-// The program writes its messages as text, whose lines end as the system's do.
-#if defined(_WIN32)
-const std::string line_end = "\r\n";
-#else
-const std::string line_end = "\n";
-#endif
-
-// The text with each "\n" ended as the system ends a line.
-std::string as_lines(const std::string& text) {
-    std::string lines;
-    for (char c : text) {
-        if (c == '\n') {
-            lines += line_end;
-        } else {
-            lines += c;
-        }
-    }
-    return lines;
-}
-
 run_result run_render(const std::vector<std::string>& arguments) {
     return run_program({std::begin(render_command), std::end(render_command)}, arguments);
 }

@@ -54,6 +54,27 @@ bool put_line(message_line& line, std::FILE* stream) {
     return std::fputs(line.text, stream) >= 0 && std::fflush(stream) == 0;
 }
 
+message_line& start_failure(const char* program) {
+    static message_line line;
+    line.length = 0;
+    add_text(line, program);
+    add_text(line, ": ");
+    return line;
+}
+
+int put_failure(message_line& line) {
+    (void)put_line(line, stderr);
+    return 1;
+}
+
+int file_failure(const char* program, const path_char* file, const char* message) {
+    message_line& line = start_failure(program);
+    add_path(line, file);
+    add_text(line, ": ");
+    add_text(line, message);
+    return put_failure(line);
+}
+
 whole_file::~whole_file() {
     std::free(data);
 }

@@ -25,6 +25,16 @@ void add_number(message_line& line, std::size_t number);
 // Ends the line with a line feed and writes it to `stream`; false when that fails.
 bool put_line(message_line& line, std::FILE* stream);
 
+// The line of a program's failure, begun with "PROGRAM: ". There is one, started afresh at each
+// call, in static memory: with room for the longest path it is too large for a small stack.
+message_line& start_failure(const char* program);
+
+// Ends the line and writes it to standard error; returns 1, the exit status of a failure.
+int put_failure(message_line& line);
+
+// A failure about a file, "PROGRAM: FILE: MESSAGE", on standard error; returns 1.
+int file_failure(const char* program, const path_char* file, const char* message);
+
 // The bytes of a whole file, in memory of their own, released with the record.
 struct whole_file {
     std::uint8_t* data = nullptr;

@@ -8,6 +8,7 @@
 #include "interface/tonvert.hpp"
 #include "pack/pack_mym.h"
 #include "platform/file_io.h"
+#include "platform/program_entry.h"
 #include "platform/program_support.h"
 
 namespace {
@@ -71,30 +72,8 @@ pack_settings parse_command_line(int count, const path_char* const* arguments) {
     return settings;
 }
 
-message_line& start_line() {
-    static message_line line;
-    line.length = 0;
-    add_text(line, program_name);
-    add_text(line, ": ");
-    return line;
-}
-
-int put_failure(message_line& line) {
-    (void)put_line(line, stderr);
-    return 1;
-}
-
-// A failure about a file: "tonvert-pack: FILE: MESSAGE".
-int file_failure(const path_char* file, const char* message) {
-    message_line& line = start_line();
-    add_path(line, file);
-    add_text(line, ": ");
-    add_text(line, message);
-    return put_failure(line);
-}
-
 int status_failure(const path_char* file, tonvert_status status) {
-    return file_failure(file, tonvert_status_message(status));
+    return tonvert::file_failure(program_name, file, tonvert_status_message(status));
 }
 
 // The packed file, gathered in memory so that it can be weighed against the source.
@@ -180,7 +159,7 @@ int pack(const pack_settings& settings) {
     tonvert::whole_file source;
     tonvert::status read = tonvert::status::ok;
     if (!tonvert::read_whole_file(source_path, source, read)) {
-        return file_failure(source_path, "File open error.");
+        return tonvert::file_failure(program_name, source_path, "File open error.");
     }
     if (read != tonvert::status::ok) {
         return status_failure(source_path, tonvert::c_status_of(read));
@@ -191,8 +170,9 @@ int pack(const pack_settings& settings) {
         return status_failure(source_path, opened);
     }
     if (tune.frame_count > tonvert::max_mym_frames) {
-        return file_failure(source_path,
-                            "More than 65535 frames, which is more than a MYM file can hold.");
+        return tonvert::file_failure(
+            program_name, source_path,
+            "More than 65535 frames, which is more than a MYM file can hold.");
     }
     packed_bytes packed;
     tonvert_status result = pack_tune(tune, packed);
@@ -213,12 +193,14 @@ int pack(const pack_settings& settings) {
 
     static tonvert::destination_file destination;
     if (!tonvert::open_destination(destination_path, destination)) {
-        return file_failure(destination_path, "Cannot open destination file.");
+        return tonvert::file_failure(program_name, destination_path,
+                                     "Cannot open destination file.");
     }
     tonvert::byte_sink sink = tonvert::write_to(destination);
     bool written = sink.write(sink.context, out, out_size);
     if (!tonvert::close_destination(destination, written) || !written) {
-        return file_failure(destination_path, "Cannot write destination file.");
+        return tonvert::file_failure(program_name, destination_path,
+                                     "Cannot write destination file.");
     }
     if (!settings.quiet) {
         message_line line;
@@ -238,7 +220,7 @@ int pack(const pack_settings& settings) {
 int run(int argc, const path_char* const* argv) {
     pack_settings settings = parse_command_line(argc - 1, argv + 1);
     if (settings.unknown_option != nullptr) {
-        message_line& line = start_line();
+        message_line& line = tonvert::start_failure(program_name);
         add_text(line, "unrecognized option '");
         tonvert::add_path(line, settings.unknown_option);
         add_text(line, "'; try 'tonvert-pack --help'");
@@ -249,7 +231,7 @@ int run(int argc, const path_char* const* argv) {
         return std::printf("%s (tonvert) %s\n", program_name, tonvert_version_string()) < 0 ? 1 : 0;
     }
     if (settings.path_count != 2) {
-        message_line& line = start_line();
+        message_line& line = tonvert::start_failure(program_name);
         add_text(line, "a source and a destination are needed; try 'tonvert-pack --help'");
         return put_failure(line);
     }
@@ -258,13 +240,4 @@ int run(int argc, const path_char* const* argv) {
 
 }  // namespace
 
-#if defined(_WIN32)
-// On Windows the arguments come as UTF-16, so that any file name works.
-int wmain(int argc, wchar_t** argv) {
-    return run(argc, argv);
-}
-#else
-int main(int argc, char** argv) {
-    return run(argc, argv);
-}
-#endif
+TONVERT_PROGRAM_ENTRY(run)

@@ -1,15 +1,18 @@
 // tonvert-render: plays a MYM or PSG tune through the emulated sound chip into a WAV file.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "interface/tonvert.h"
+#include "interface/tonvert.hpp"
 #include "platform/file_io.h"
+#include "platform/program_entry.h"
+#include "platform/program_support.h"
 #include "tonvert-render/render_settings.h"
 
 namespace {
 
+using tonvert::message_line;
 using tonvert::path_char;
 
 constexpr char program_name[] = "tonvert-render";
@@ -27,67 +30,6 @@ constexpr char help_text[] =
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n";
 
-// A line of standard error, put together in full before it is written in one piece. A path's
-// bytes go as they are on POSIX systems, and as UTF-8 on Windows.
-struct message_line {
-    char text[4 * tonvert::max_path_length + 256];
-    std::size_t length = 0;
-};
-
-void add(message_line& line, const char* text) {
-    for (; *text != '\0' && line.length + 2 < sizeof line.text; ++text) {
-        line.text[line.length++] = *text;
-    }
-}
-
-void add_path(message_line& line, const path_char* path) {
-#if defined(_WIN32)
-    for (const wchar_t* at = path; *at != 0 && line.length + 6 < sizeof line.text; ++at) {
-        std::uint32_t code = static_cast<std::uint16_t>(*at);
-        bool pair = code >= 0xD800 && code < 0xDC00 && at[1] >= 0xDC00 && at[1] < 0xE000;
-        if (pair) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint16_t>(*++at) - 0xDC00);
-        }
-        int length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        static constexpr unsigned leads[] = {0, 0, 0xC0, 0xE0, 0xF0};
-        for (int k = length - 1; k > 0; --k) {
-            line.text[line.length + static_cast<std::size_t>(k)] =
-                static_cast<char>(0x80 | (code & 0x3F));
-            code >>= 6;
-        }
-        line.text[line.length] = static_cast<char>(length == 1 ? code : leads[length] | code);
-        line.length += static_cast<std::size_t>(length);
-    }
-#else
-    add(line, path);
-#endif
-}
-
-// Ends the line and writes it to standard error; returns the exit status of a failure, 1.
-int put_failure(message_line& line) {
-    line.text[line.length++] = '\n';
-    line.text[line.length] = '\0';
-    (void)std::fputs(line.text, stderr);
-    return 1;
-}
-
-message_line& start_line() {
-    static message_line line;
-    line.length = 0;
-    add(line, program_name);
-    add(line, ": ");
-    return line;
-}
-
-// A failure about a file: "tonvert-render: FILE: MESSAGE".
-int file_failure(const path_char* file, const char* message) {
-    message_line& line = start_line();
-    add_path(line, file);
-    add(line, ": ");
-    add(line, message);
-    return put_failure(line);
-}
-
 // The program's line for a failure of the library, as tonvert says it. Only the statuses that are
 // no failures have none, and they never come here.
 const char* status_line(tonvert_status status) {
@@ -97,78 +39,38 @@ const char* status_line(tonvert_status status) {
 
 // A command line that asks for nothing the program can do: one line naming what is wrong.
 int usage_failure(const tonvert::parsed_command_line& parsed) {
-    message_line& line = start_line();
+    message_line& line = tonvert::start_failure(program_name);
     switch (parsed.request) {
     case tonvert::render_request::unknown_option:
-        add(line, "unrecognized option '");
+        add_text(line, "unrecognized option '");
         add_path(line, parsed.argument);
-        add(line, "'");
+        add_text(line, "'");
         break;
     case tonvert::render_request::unwanted_value:
-        add(line, "option '");
+        add_text(line, "option '");
         add_path(line, parsed.argument);
-        add(line, "' takes no value");
+        add_text(line, "' takes no value");
         break;
     case tonvert::render_request::missing_value:
-        add(line, "option '");
-        add(line, parsed.option);
-        add(line, "' needs a value");
+        add_text(line, "option '");
+        add_text(line, parsed.option);
+        add_text(line, "' needs a value");
         break;
     case tonvert::render_request::bad_value:
-        add(line, "invalid value '");
+        add_text(line, "invalid value '");
         add_path(line, parsed.value);
-        add(line, "' for ");
-        add(line, parsed.option);
+        add_text(line, "' for ");
+        add_text(line, parsed.option);
         break;
-    default: add(line, "a source and a destination are needed"); break;
+    default: add_text(line, "a source and a destination are needed"); break;
     }
-    add(line, "; try '");
-    add(line, program_name);
-    add(line, " --help'");
+    add_text(line, "; try '");
+    add_text(line, program_name);
+    add_text(line, " --help'");
     return put_failure(line);
 }
 
-// The whole source file, read into memory.
-struct source_bytes {
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    ~source_bytes() { std::free(data); }
-};
-
-// Reads the whole of the source into `bytes`; the status of what fails, TONVERT_OK otherwise,
-// with `opened` false when the file cannot be opened at all.
-tonvert_status read_source(const path_char* path, source_bytes& bytes, bool& opened) {
-    tonvert::source_file file;
-    opened = tonvert::open_source(path, file);
-    if (!opened) {
-        return TONVERT_READ_FAILED;
-    }
-    tonvert::byte_source source = tonvert::read_from(file);
-    std::size_t capacity = 0;
-    tonvert_status result = TONVERT_OK;
-    for (;;) {
-        if (bytes.size == capacity) {
-            capacity = capacity == 0 ? tonvert::file_buffer_size : 2 * capacity;
-            void* larger = std::realloc(bytes.data, capacity);
-            if (larger == nullptr) {
-                result = TONVERT_OUT_OF_MEMORY;
-                break;
-            }
-            bytes.data = static_cast<std::uint8_t*>(larger);
-        }
-        std::ptrdiff_t got =
-            source.read(source.context, bytes.data + bytes.size, capacity - bytes.size);
-        if (got <= 0) {
-            result = got == 0 ? TONVERT_OK : TONVERT_READ_FAILED;
-            break;
-        }
-        bytes.size += static_cast<std::size_t>(got);
-    }
-    tonvert::close_source(file);
-    return result;
-}
-
-bool is_psg(const source_bytes& bytes) {
+bool is_psg(const tonvert::whole_file& bytes) {
     return bytes.size >= 4 && std::memcmp(bytes.data, "PSG\x1A", 4) == 0;
 }
 
@@ -192,7 +94,7 @@ struct tune_frames {
 
 // Opens the tune and counts its frames: a MYM file says how many it has, a PSG file is read
 // through once. Returns the failure of either.
-tonvert_status open_tune(const source_bytes& bytes, tune_frames& tune) {
+tonvert_status open_tune(const tonvert::whole_file& bytes, tune_frames& tune) {
     if (!is_psg(bytes)) {
         tonvert_status opened = tonvert_mym_open_memory(&tune.decoder, bytes.data, bytes.size);
         tune.next = next_mym_frame;
@@ -228,27 +130,29 @@ tonvert_chip_settings chip_settings(const tonvert::render_settings& settings) {
 }
 
 int render(const tonvert::render_settings& settings) {
-    source_bytes bytes;
-    bool opened = false;
-    tonvert_status read = read_source(settings.source_path, bytes, opened);
-    if (!opened) {
-        return file_failure(settings.source_path, "File open error.");
+    tonvert::whole_file bytes;
+    tonvert::status read = tonvert::status::ok;
+    if (!tonvert::read_whole_file(settings.source_path, bytes, read)) {
+        return tonvert::file_failure(program_name, settings.source_path, "File open error.");
     }
-    if (read != TONVERT_OK) {
-        return file_failure(settings.source_path, status_line(read));
+    if (read != tonvert::status::ok) {
+        return tonvert::file_failure(program_name, settings.source_path,
+                                     status_line(tonvert::c_status_of(read)));
     }
     static tune_frames tune;
     tonvert_status tune_opened = open_tune(bytes, tune);
     if (tune_opened != TONVERT_OK) {
-        return file_failure(settings.source_path, status_line(tune_opened));
+        return tonvert::file_failure(program_name, settings.source_path, status_line(tune_opened));
     }
     if (tonvert_wav_size(settings.sample_rate, settings.frame_rate, tune.frame_count) == 0) {
-        return file_failure(settings.source_path, "Too long for a WAV file, which holds 4 GiB.");
+        return tonvert::file_failure(program_name, settings.source_path,
+                                     "Too long for a WAV file, which holds 4 GiB.");
     }
 
     static tonvert::destination_file destination;
     if (!tonvert::open_destination(settings.destination_path, destination)) {
-        return file_failure(settings.destination_path, "Cannot open destination file.");
+        return tonvert::file_failure(program_name, settings.destination_path,
+                                     "Cannot open destination file.");
     }
     static tonvert_chip chip;
     const tonvert_chip_settings chip_chosen = chip_settings(settings);
@@ -258,10 +162,11 @@ int render(const tonvert::render_settings& settings) {
                            tune.context, sink.write, sink.context);
     bool closed = tonvert::close_destination(destination, rendered == TONVERT_OK);
     if (rendered == TONVERT_WRITE_FAILED || (rendered == TONVERT_OK && !closed)) {
-        return file_failure(settings.destination_path, "Cannot write destination file.");
+        return tonvert::file_failure(program_name, settings.destination_path,
+                                     "Cannot write destination file.");
     }
     if (rendered != TONVERT_OK) {
-        return file_failure(settings.source_path, status_line(rendered));
+        return tonvert::file_failure(program_name, settings.source_path, status_line(rendered));
     }
     return 0;
 }
@@ -281,13 +186,4 @@ int run(int argc, const path_char* const* argv) {
 
 }  // namespace
 
-#if defined(_WIN32)
-// On Windows the arguments come as UTF-16, so that any file name works.
-int wmain(int argc, wchar_t** argv) {
-    return run(argc, argv);
-}
-#else
-int main(int argc, char** argv) {
-    return run(argc, argv);
-}
-#endif
+TONVERT_PROGRAM_ENTRY(run)

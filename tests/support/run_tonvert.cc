@@ -246,6 +246,23 @@ run_result run_tonvert(const std::vector<std::string>& arguments, const child_li
     return run_program({std::begin(program_command), std::end(program_command)}, arguments, limits);
 }
 
+std::string as_lines(const std::string& text) {
+#if defined(_WIN32)
+    const std::string line_end = "\r\n";
+#else
+    const std::string line_end = "\n";
+#endif
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') {
+            lines += line_end;
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
 std::filesystem::path utf8_path(const std::string& utf8) {
     return std::u8string(utf8.begin(), utf8.end());
 }

@@ -37,6 +37,10 @@ run_result run_program(const std::vector<std::string>& command,
 // run_program for the built tonvert program.
 run_result run_tonvert(const std::vector<std::string>& arguments, const child_limits& limits = {});
 
+// The text with each "\n" ended as the system ends a line: the programs write their messages as
+// text, which Windows ends with "\r\n".
+std::string as_lines(const std::string& text);
+
 // File names are UTF-8 strings in the tests on every system, so that a test can name a file in any
 // script; Windows would read a narrow string in its ANSI code page.
 std::filesystem::path utf8_path(const std::string& utf8);
