@@ -729,9 +729,10 @@ async function play(tune) {
   }
 }
 
-// What the player says: the frame it has reached, and whether the tune has ended.
+// What the player says: the frame it has reached, and whether the tune has ended. Word that comes
+// after a pause was sent before the player took the pause: the position stays where it was paused.
 function heard(message) {
-  if (message.type !== 'position' || current === null || message.load !== current.load) {
+  if (message.type !== 'position' || !current?.playing || message.load !== current.load) {
     return;
   }
   if (!current.dragging) {
