@@ -690,7 +690,8 @@ function soundChanged(tune) {
 }
 
 // Sends the tune's frames and chip to the player, from the tune's position, under a number of
-// its own, which the player's word of its position carries: word of a tune sent before is stale.
+// its own, which the player's word of its position carries: word of a tune sent before, or of a
+// place in it before a seek, is stale.
 let lastLoad = 0;
 async function loadTune(tune, settings) {
   const { node } = await startAudio();
@@ -748,7 +749,8 @@ function heard(message) {
 function seek(tune, frame) {
   tune.position = Math.min(Math.max(0, Math.round(frame)), frameCountOf(tune));
   if (tune === current && tune.playing) {
-    audio.then(({ node }) => node.port.postMessage({ type: 'seek', frame: tune.position }));
+    tune.load = ++lastLoad;
+    audio.then(({ node }) => node.port.postMessage({ type: 'seek', load: tune.load, frame: tune.position }));
   }
   showPlayer(tune);
 }

@@ -17,7 +17,7 @@ class TunePlayer extends AudioWorkletProcessor {
     this.createChip = null;
     this.chip = null;
     this.frames = null;
-    this.load = 0; // the page's number for the tune it sent last
+    this.load = 0; // the page's number for the tune, or the seek in it, it sent last
     this.settings = null;
     this.frameCount = 0;
     this.next = 0; // the next frame to write
@@ -41,6 +41,7 @@ class TunePlayer extends AudioWorkletProcessor {
         this.seek(message.frame);
         break;
       case 'seek':
+        this.load = message.load;
         this.seek(message.frame);
         break;
       case 'play':
