@@ -1,8 +1,10 @@
-// The programs' messages and whole sources, over the file layer of each system.
+// The programs' messages and whole sources read as tunes, over the file layer of each system.
 #include "platform/program_support.h"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "interface/tonvert.hpp"
 #include "platform/file_io.h"
 
 namespace tonvert {
@@ -75,10 +77,24 @@ int file_failure(const char* program, const path_char* file, const char* message
     return put_failure(line);
 }
 
+int status_failure(const char* program, const path_char* file, tonvert_status status) {
+    const char* message = tonvert_status_message(status);
+    return file_failure(program, file, message != nullptr ? message : "Unknown error.");
+}
+
+int put_version(const char* program) {
+    return std::printf("%s (tonvert) %s\n", program, tonvert_version_string()) < 0 ? 1 : 0;
+}
+
 whole_file::~whole_file() {
     std::free(data);
 }
 
+namespace {
+
+// Reads the whole of `path` into `file`. Returns false, with `file` empty, when it cannot be
+// opened; otherwise true, with `read` status::ok, status::source_read_failed or
+// status::out_of_memory.
 bool read_whole_file(const path_char* path, whole_file& file, status& read) {
     source_file source_file;
     if (!open_source(path, source_file)) {
@@ -107,6 +123,50 @@ bool read_whole_file(const path_char* path, whole_file& file, status& read) {
     }
     close_source(source_file);
     return true;
+}
+
+tonvert_status open_tune(source_tune& tune, std::size_t limit) {
+    const whole_file& bytes = tune.bytes;
+    tune.psg = bytes.size >= 4 && std::memcmp(bytes.data, "PSG\x1A", 4) == 0;
+    if (!tune.psg) {
+        tonvert_status opened = tonvert_mym_open_memory(&tune.decoder, bytes.data, bytes.size);
+        tune.frame_count = tonvert_mym_frame_count(&tune.decoder);
+        return opened;
+    }
+    std::uint8_t registers[TONVERT_REGISTER_COUNT];
+    tonvert_status read = tonvert_psg_open_memory(&tune.reader, bytes.data, bytes.size);
+    tune.frame_count = 0;
+    while (read == TONVERT_OK && tune.frame_count < limit &&
+           (read = tonvert_psg_next_frame(&tune.reader, registers)) == TONVERT_OK) {
+        ++tune.frame_count;
+    }
+    if (read != TONVERT_OK && read != TONVERT_END) {
+        return read;
+    }
+    return tonvert_psg_open_memory(&tune.reader, bytes.data, bytes.size);
+}
+
+}  // namespace
+
+bool open_source_tune(const char* program, const path_char* path, source_tune& tune,
+                      std::size_t limit) {
+    status read = status::ok;
+    if (!read_whole_file(path, tune.bytes, read)) {
+        file_failure(program, path, "File open error.");
+        return false;
+    }
+    tonvert_status opened = read != status::ok ? c_status_of(read) : open_tune(tune, limit);
+    if (opened != TONVERT_OK) {
+        status_failure(program, path, opened);
+        return false;
+    }
+    return true;
+}
+
+tonvert_status next_tune_frame(void* context, std::uint8_t registers[TONVERT_REGISTER_COUNT]) {
+    auto& tune = *static_cast<source_tune*>(context);
+    return tune.psg ? tonvert_psg_next_frame(&tune.reader, registers)
+                    : tonvert_mym_next_frame(&tune.decoder, registers);
 }
 
 }  // namespace tonvert

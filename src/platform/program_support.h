@@ -1,5 +1,5 @@
 // What the programs beside tonvert share: their GNU-style lines on standard error, which name the
-// program and the file, and a whole source read into memory.
+// program and the file, their version line, and a whole source read into memory as a tune.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/status.h"
+#include "interface/tonvert.h"
 #include "platform/path_char.h"
 
 namespace tonvert {
@@ -35,6 +36,13 @@ int put_failure(message_line& line);
 // A failure about a file, "PROGRAM: FILE: MESSAGE", on standard error; returns 1.
 int file_failure(const char* program, const path_char* file, const char* message);
 
+// file_failure with the line tonvert prints for the library's failure `status`.
+int status_failure(const char* program, const path_char* file, tonvert_status status);
+
+// "PROGRAM (tonvert) VERSION" on standard output; returns the exit status, 1 when it cannot be
+// written.
+int put_version(const char* program);
+
 // The bytes of a whole file, in memory of their own, released with the record.
 struct whole_file {
     std::uint8_t* data = nullptr;
@@ -45,9 +53,24 @@ struct whole_file {
     ~whole_file();
 };
 
-// Reads the whole of `path` into `file`. Returns false, with `file` empty, when it cannot be
-// opened; otherwise true, with `read` status::ok, status::source_read_failed or
-// status::out_of_memory.
-bool read_whole_file(const path_char* path, whole_file& file, status& read);
+// A tune read from a whole file in memory: through the PSG reader where the file opens with the
+// PSG signature, through the MYM decoder otherwise. About 2.5 KiB, the decoder's and the reader's
+// states: the programs keep theirs in static memory.
+struct source_tune {
+    whole_file bytes;
+    tonvert_mym_decoder decoder;
+    tonvert_psg_reader reader;
+    bool psg = false;
+    std::size_t frame_count = 0;
+};
+
+// Reads the tune at `path` into `tune`, opened at its first frame, and counts its frames: a MYM
+// file says how many it has, a PSG file is read through once, up to `limit` frames (a longer one
+// counts as `limit`). On a failure, says it as file_failure does and returns false.
+bool open_source_tune(const char* program, const path_char* path, source_tune& tune,
+                      std::size_t limit);
+
+// The tune's next frame: a tonvert_frame_function whose context is the source_tune.
+tonvert_status next_tune_frame(void* tune, std::uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 }  // namespace tonvert

@@ -72,10 +72,6 @@ pack_settings parse_command_line(int count, const path_char* const* arguments) {
     return settings;
 }
 
-int status_failure(const path_char* file, tonvert_status status) {
-    return tonvert::file_failure(program_name, file, tonvert_status_message(status));
-}
-
 // The packed file, gathered in memory so that it can be weighed against the source.
 struct packed_bytes {
     std::uint8_t* data = nullptr;
@@ -103,51 +99,12 @@ bool gather(void* context, const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
-bool is_psg(const tonvert::whole_file& source) {
-    return source.size >= 4 && std::memcmp(source.data, "PSG\x1A", 4) == 0;
-}
-
-// The tune's frames as they are read from the source, and how many there are.
-struct tune_frames {
-    tonvert_mym_decoder decoder;
-    tonvert_psg_reader reader;
-    bool psg = false;
-    std::size_t frame_count = 0;
-};
-
-tonvert_status next_frame(tune_frames& tune, std::uint8_t registers[TONVERT_REGISTER_COUNT]) {
-    return tune.psg ? tonvert_psg_next_frame(&tune.reader, registers)
-                    : tonvert_mym_next_frame(&tune.decoder, registers);
-}
-
-// Opens the tune: a MYM file says how many frames it has, a PSG file is read through once to
-// count them, up to one more than a MYM file holds.
-tonvert_status open_tune(const tonvert::whole_file& source, tune_frames& tune) {
-    tune.psg = is_psg(source);
-    if (!tune.psg) {
-        tonvert_status opened = tonvert_mym_open_memory(&tune.decoder, source.data, source.size);
-        tune.frame_count = tonvert_mym_frame_count(&tune.decoder);
-        return opened;
-    }
-    std::uint8_t registers[TONVERT_REGISTER_COUNT];
-    tonvert_status read = tonvert_psg_open_memory(&tune.reader, source.data, source.size);
-    tune.frame_count = 0;
-    while (read == TONVERT_OK && tune.frame_count <= tonvert::max_mym_frames &&
-           (read = tonvert_psg_next_frame(&tune.reader, registers)) == TONVERT_OK) {
-        ++tune.frame_count;
-    }
-    if (read != TONVERT_OK && read != TONVERT_END) {
-        return read;
-    }
-    return tonvert_psg_open_memory(&tune.reader, source.data, source.size);
-}
-
-tonvert_status pack_tune(tune_frames& tune, packed_bytes& packed) {
+tonvert_status pack_tune(tonvert::source_tune& tune, packed_bytes& packed) {
     static tonvert_mym_packer packer;
     tonvert_status result = tonvert_mym_pack_open(&packer, tune.frame_count, gather, &packed);
     std::uint8_t registers[TONVERT_REGISTER_COUNT];
     for (std::size_t f = 0; f < tune.frame_count && result == TONVERT_OK; ++f) {
-        result = next_frame(tune, registers);
+        result = tonvert::next_tune_frame(&tune, registers);
         if (result == TONVERT_OK) result = tonvert_mym_pack_frame(&packer, registers);
     }
     return result == TONVERT_OK ? tonvert_mym_pack_finish(&packer) : result;
@@ -156,18 +113,9 @@ tonvert_status pack_tune(tune_frames& tune, packed_bytes& packed) {
 int pack(const pack_settings& settings) {
     const path_char* source_path = settings.paths[0];
     const path_char* destination_path = settings.paths[1];
-    tonvert::whole_file source;
-    tonvert::status read = tonvert::status::ok;
-    if (!tonvert::read_whole_file(source_path, source, read)) {
-        return tonvert::file_failure(program_name, source_path, "File open error.");
-    }
-    if (read != tonvert::status::ok) {
-        return status_failure(source_path, tonvert::c_status_of(read));
-    }
-    static tune_frames tune;
-    tonvert_status opened = open_tune(source, tune);
-    if (opened != TONVERT_OK) {
-        return status_failure(source_path, opened);
+    static tonvert::source_tune tune;
+    if (!tonvert::open_source_tune(program_name, source_path, tune, tonvert::max_mym_frames + 1)) {
+        return 1;
     }
     if (tune.frame_count > tonvert::max_mym_frames) {
         return tonvert::file_failure(
@@ -177,14 +125,15 @@ int pack(const pack_settings& settings) {
     packed_bytes packed;
     tonvert_status result = pack_tune(tune, packed);
     if (result == TONVERT_WRITE_FAILED) {
-        return status_failure(source_path, TONVERT_OUT_OF_MEMORY);
+        return tonvert::status_failure(program_name, source_path, TONVERT_OUT_OF_MEMORY);
     }
     if (result != TONVERT_OK) {
-        return status_failure(source_path, result);
+        return tonvert::status_failure(program_name, source_path, result);
     }
     // A source that every decoder reads alike, and that the packer does not beat, stays as it is.
     const std::uint8_t* out = packed.data;
     std::size_t out_size = packed.size;
+    const tonvert::whole_file& source = tune.bytes;
     if (!tune.psg && source.size <= packed.size && !tonvert_mym_truncated(&tune.decoder) &&
         tonvert::is_portable_mym(source.data, source.size)) {
         out = source.data;
@@ -227,9 +176,7 @@ int run(int argc, const path_char* const* argv) {
         return put_failure(line);
     }
     if (settings.help) return std::fputs(help_text, stdout) < 0 ? 1 : 0;
-    if (settings.version) {
-        return std::printf("%s (tonvert) %s\n", program_name, tonvert_version_string()) < 0 ? 1 : 0;
-    }
+    if (settings.version) return tonvert::put_version(program_name);
     if (settings.path_count != 2) {
         message_line& line = tonvert::start_failure(program_name);
         add_text(line, "a source and a destination are needed; try 'tonvert-pack --help'");

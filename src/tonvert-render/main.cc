@@ -1,7 +1,6 @@
 // tonvert-render: plays a MYM or PSG tune through the emulated sound chip into a WAV file.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "interface/tonvert.h"
 #include "interface/tonvert.hpp"
@@ -29,13 +28,6 @@ constexpr char help_text[] =
     "  --frame-rate HZ        frames a second, 1 to 1000 (default 50)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n";
-
-// The program's line for a failure of the library, as tonvert says it. Only the statuses that are
-// no failures have none, and they never come here.
-const char* status_line(tonvert_status status) {
-    const char* line = tonvert_status_message(status);
-    return line != nullptr ? line : "Unknown error.";
-}
 
 // A command line that asks for nothing the program can do: one line naming what is wrong.
 int usage_failure(const tonvert::parsed_command_line& parsed) {
@@ -70,52 +62,6 @@ int usage_failure(const tonvert::parsed_command_line& parsed) {
     return put_failure(line);
 }
 
-bool is_psg(const tonvert::whole_file& bytes) {
-    return bytes.size >= 4 && std::memcmp(bytes.data, "PSG\x1A", 4) == 0;
-}
-
-tonvert_status next_mym_frame(void* context, uint8_t registers[14]) {
-    return tonvert_mym_next_frame(static_cast<tonvert_mym_decoder*>(context), registers);
-}
-
-tonvert_status next_psg_frame(void* context, uint8_t registers[14]) {
-    return tonvert_psg_next_frame(static_cast<tonvert_psg_reader*>(context), registers);
-}
-
-// The tune's frames, opened on the source's bytes: the PSG reader's when the file opens with the
-// PSG signature, the MYM decoder's otherwise.
-struct tune_frames {
-    tonvert_mym_decoder decoder;
-    tonvert_psg_reader reader;
-    tonvert_frame_function next = nullptr;
-    void* context = nullptr;
-    std::size_t frame_count = 0;
-};
-
-// Opens the tune and counts its frames: a MYM file says how many it has, a PSG file is read
-// through once. Returns the failure of either.
-tonvert_status open_tune(const tonvert::whole_file& bytes, tune_frames& tune) {
-    if (!is_psg(bytes)) {
-        tonvert_status opened = tonvert_mym_open_memory(&tune.decoder, bytes.data, bytes.size);
-        tune.next = next_mym_frame;
-        tune.context = &tune.decoder;
-        tune.frame_count = tonvert_mym_frame_count(&tune.decoder);
-        return opened;
-    }
-    uint8_t registers[14];
-    tonvert_status read = tonvert_psg_open_memory(&tune.reader, bytes.data, bytes.size);
-    while (read == TONVERT_OK &&
-           (read = tonvert_psg_next_frame(&tune.reader, registers)) == TONVERT_OK) {
-        ++tune.frame_count;
-    }
-    if (read != TONVERT_END) {
-        return read;
-    }
-    tune.next = next_psg_frame;
-    tune.context = &tune.reader;
-    return tonvert_psg_open_memory(&tune.reader, bytes.data, bytes.size);
-}
-
 tonvert_chip_settings chip_settings(const tonvert::render_settings& settings) {
     tonvert_chip_settings chip{};
     chip.kind = settings.chip == tonvert::render_chip::ay ? TONVERT_CHIP_AY : TONVERT_CHIP_YM;
@@ -130,19 +76,9 @@ tonvert_chip_settings chip_settings(const tonvert::render_settings& settings) {
 }
 
 int render(const tonvert::render_settings& settings) {
-    tonvert::whole_file bytes;
-    tonvert::status read = tonvert::status::ok;
-    if (!tonvert::read_whole_file(settings.source_path, bytes, read)) {
-        return tonvert::file_failure(program_name, settings.source_path, "File open error.");
-    }
-    if (read != tonvert::status::ok) {
-        return tonvert::file_failure(program_name, settings.source_path,
-                                     status_line(tonvert::c_status_of(read)));
-    }
-    static tune_frames tune;
-    tonvert_status tune_opened = open_tune(bytes, tune);
-    if (tune_opened != TONVERT_OK) {
-        return tonvert::file_failure(program_name, settings.source_path, status_line(tune_opened));
+    static tonvert::source_tune tune;
+    if (!tonvert::open_source_tune(program_name, settings.source_path, tune, SIZE_MAX)) {
+        return 1;
     }
     if (tonvert_wav_size(settings.sample_rate, settings.frame_rate, tune.frame_count) == 0) {
         return tonvert::file_failure(program_name, settings.source_path,
@@ -158,15 +94,15 @@ int render(const tonvert::render_settings& settings) {
     const tonvert_chip_settings chip_chosen = chip_settings(settings);
     tonvert::byte_sink sink = tonvert::write_to(destination);
     tonvert_status rendered =
-        tonvert_render_wav(&chip, &chip_chosen, settings.frame_rate, tune.frame_count, tune.next,
-                           tune.context, sink.write, sink.context);
+        tonvert_render_wav(&chip, &chip_chosen, settings.frame_rate, tune.frame_count,
+                           tonvert::next_tune_frame, &tune, sink.write, sink.context);
     bool closed = tonvert::close_destination(destination, rendered == TONVERT_OK);
     if (rendered == TONVERT_WRITE_FAILED || (rendered == TONVERT_OK && !closed)) {
         return tonvert::file_failure(program_name, settings.destination_path,
                                      "Cannot write destination file.");
     }
     if (rendered != TONVERT_OK) {
-        return tonvert::file_failure(program_name, settings.source_path, status_line(rendered));
+        return tonvert::status_failure(program_name, settings.source_path, rendered);
     }
     return 0;
 }
@@ -178,8 +114,7 @@ int run(int argc, const path_char* const* argv) {
     switch (parsed.request) {
     case tonvert::render_request::render: return render(settings);
     case tonvert::render_request::help: return std::fputs(help_text, stdout) < 0 ? 1 : 0;
-    case tonvert::render_request::version:
-        return std::printf("%s (tonvert) %s\n", program_name, tonvert_version_string()) < 0 ? 1 : 0;
+    case tonvert::render_request::version: return tonvert::put_version(program_name);
     default: return usage_failure(parsed);
     }
 }
