@@ -10,6 +10,7 @@
 #include "core/byte_streams.h"
 #include "interface/tonvert.h"
 #include "mym_encoder.h"
+#include "program_failures.h"
 #include "psg_frames.h"
 #include "reference_decoder.h"
 #include "run_tonvert.h"
@@ -171,13 +172,7 @@ TEST(pack_program, failures_say_what_failed_and_leave_the_destination_alone) {
     std::vector<std::uint8_t> cut_psg =
         psg_of(encode_mym(tune_values(register_count, std::vector<std::uint8_t>{1, 2})));
     cut_psg.resize(10);
-    struct failure_case {
-        const char* what;
-        std::vector<std::string> arguments;  // '@' stands for the scratch folder
-        std::vector<std::uint8_t> source;
-        std::string message;  // '@' stands for the scratch folder
-    };
-    const failure_case cases[] = {
+    const std::vector<program_failure> cases = {
         {"no arguments",
          {},
          {},
@@ -215,35 +210,7 @@ TEST(pack_program, failures_say_what_failed_and_leave_the_destination_alone) {
          {0, 0},
          "tonvert-pack: @/no/out.mym: Cannot open destination file.\n"},
     };
-    for (bool destination_exists : {false, true}) {
-        for (const failure_case& c : cases) {
-            SCOPED_TRACE(c.what);
-            scratch_folder folder;
-            auto in_folder = [&](std::string text) {
-                for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
-                    text.replace(at, 1, folder.path.string());
-                }
-                return text;
-            };
-            write_file(folder.file("in"), c.source);
-            const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
-            if (destination_exists) write_file(folder.file("out.mym"), old_bytes);
-            std::vector<std::string> arguments;
-            for (const std::string& argument : c.arguments) {
-                arguments.push_back(in_folder(argument));
-            }
-            run_result run = run_pack(arguments);
-            EXPECT_EQ(run.exit_status, 1);
-            EXPECT_EQ(run.output, "");
-            EXPECT_EQ(run.errors, as_lines(in_folder(c.message)));
-            std::vector<std::string> expected = {"in"};
-            if (destination_exists) expected.emplace_back("out.mym");
-            EXPECT_EQ(folder_entries(folder), expected);
-            if (destination_exists) {
-                EXPECT_EQ(read_file(folder.file("out.mym")), old_bytes);
-            }
-        }
-    }
+    expect_failures({std::begin(pack_command), std::end(pack_command)}, cases, "out.mym");
 }
 
 }  // namespace

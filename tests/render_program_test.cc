@@ -11,6 +11,7 @@
 #include "core/byte_streams.h"
 #include "interface/tonvert.h"
 #include "mym_encoder.h"
+#include "program_failures.h"
 #include "psg_frames.h"
 #include "run_tonvert.h"
 
@@ -115,13 +116,7 @@ TEST(render_program, answers_help_and_version_on_standard_output) {
 TEST(render_program, failures_say_what_failed_and_leave_the_destination_alone) {
     std::vector<std::uint8_t> cut_psg = psg_of(tune_file(5, 2));
     cut_psg.resize(10);
-    struct failure_case {
-        const char* what;
-        std::vector<std::string> arguments;  // '@' stands for the scratch folder
-        std::vector<std::uint8_t> source;
-        std::string message;  // '@' stands for the scratch folder
-    };
-    const failure_case cases[] = {
+    const std::vector<program_failure> cases = {
         {"no arguments",
          {},
          {},
@@ -160,34 +155,7 @@ TEST(render_program, failures_say_what_failed_and_leave_the_destination_alone) {
          tune_file(3, 1),
          "tonvert-render: @/no/out.wav: Cannot open destination file.\n"},
     };
-    for (bool destination_exists : {false, true}) {
-        for (const failure_case& c : cases) {
-            SCOPED_TRACE(c.what);
-            scratch_folder folder;
-            auto in_folder = [&](std::string text) {
-                for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
-                    text.replace(at, 1, folder.path.string());
-                }
-                return text;
-            };
-            write_file(folder.file("in"), c.source);
-            const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
-            if (destination_exists) write_file(folder.file("out.wav"), old_bytes);
-            std::vector<std::string> arguments;
-            for (const std::string& argument : c.arguments)
-                arguments.push_back(in_folder(argument));
-            run_result run = run_render(arguments);
-            EXPECT_EQ(run.exit_status, 1);
-            EXPECT_EQ(run.output, "");
-            EXPECT_EQ(run.errors, as_lines(in_folder(c.message)));
-            if (destination_exists) {
-                EXPECT_EQ(read_file(folder.file("out.wav")), old_bytes);
-                EXPECT_EQ(folder_entries(folder), (std::vector<std::string>{"in", "out.wav"}));
-            } else {
-                EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"in"});
-            }
-        }
-    }
+    expect_failures({std::begin(render_command), std::end(render_command)}, cases, "out.wav");
 }
 
 TEST(render_program, a_full_disk_is_a_write_failure) {

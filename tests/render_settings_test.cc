@@ -8,24 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "native_arguments.h"
+
 namespace tonvert {
 namespace {
-
-using native_string = std::basic_string<path_char>;
-
-// ASCII text as the entry point receives it on this system: UTF-16 on Windows.
-native_string native(const std::string& ascii) {
-    return {ascii.begin(), ascii.end()};
-}
-
-struct native_arguments {
-    std::vector<native_string> texts;
-    std::vector<const path_char*> pointers;
-    explicit native_arguments(const std::vector<std::string>& ascii) {
-        for (const std::string& text : ascii) texts.push_back(native(text));
-        for (const native_string& text : texts) pointers.push_back(text.c_str());
-    }
-};
 
 // The settings a good command line gives, each member spelled out.
 struct expected_settings {

@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "native_arguments.h"
+
 namespace tonvert {
 namespace {
 
-using native_string = std::basic_string<path_char>;
-
-// ASCII text as the entry point receives it on this system: UTF-16 on Windows.
-native_string native(const std::string& ascii) {
-    return {ascii.begin(), ascii.end()};
-}
-
-struct native_arguments {
-    std::vector<native_string> texts;
-    std::vector<const path_char*> pointers;
-    native_arguments(std::initializer_list<std::string> ascii) {
-        for (const std::string& text : ascii) texts.push_back(native(text));
-        for (const native_string& text : texts) pointers.push_back(text.c_str());
-    }
-};
-
 TEST(run_settings, only_two_or_four_arguments_are_accepted) {
-    native_arguments arguments = {"a.mym", "b.psg", "1", "2", "3", "4"};
+    native_arguments arguments({"a.mym", "b.psg", "1", "2", "3", "4"});
     for (int count : {0, 1, 3, 5, 6}) {
         run_settings settings;
         EXPECT_EQ(parse_run_settings(count, arguments.pointers.data(), settings),
@@ -54,7 +40,7 @@ TEST(run_settings, frequencies_are_read_as_atof_reads_them) {
         {"12\xC3\xA9", 12},  // anything but ASCII ends the number
     };
     for (const frequency_case& c : cases) {
-        native_arguments arguments = {"a.mym", "b.psg", c.text, c.text};
+        native_arguments arguments({"a.mym", "b.psg", c.text, c.text});
         run_settings settings;
         ASSERT_EQ(parse_run_settings(4, arguments.pointers.data(), settings), run_failure::none);
         EXPECT_TRUE(settings.rescaling);
