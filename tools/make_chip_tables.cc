@@ -6,10 +6,10 @@
 // chip_step_taps - 1 samples, a Kaiser-windowed sinc cut off at chip_step_cutoff of the sample
 // rate, so that nothing above half the sample rate folds back. The renderer adds a step's first
 // difference, sampled at the step's position, into a buffer whose running sum (leaky, which is the
-// high-pass) is the output: row p of the table is that difference for a step that falls p /
-// chip_step_phases of a sample after a sample's start, and the renderer interpolates between rows.
-// The rows of phases past one half are those of the phases before it read backwards, since h is
-// even, so only rows 0 to chip_step_phases / 2 + 1 are kept.
+// high-pass) is the output: each row of the table is that difference for a step at one phase of a
+// sample, and the renderer interpolates between rows. The rows of phases past one half are those
+// of the phases before it read backwards, since h is even, so only the rows chip_tables.h says are
+// kept.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -8,14 +8,16 @@ namespace tonvert {
 // is divided: a step at any other point is interpolated between the two phases around it.
 inline constexpr int chip_step_taps = 48;
 inline constexpr int chip_step_phases = 32;
-// Rows 0 to phases / 2: the rows of the later phases are those of the earlier ones read backwards.
+// Row r holds phase r - 1, for the phases -1 to phases / 2 + 1: the four rows around any phase of a
+// sample's first half, between which the renderer interpolates. The rows of the later phases are
+// those of the earlier ones read backwards.
 inline constexpr int chip_step_rows = chip_step_phases / 2 + 3;
 // Where the filter cuts off, as a fraction of the sample rate.
 inline constexpr double chip_step_cutoff = 0.475;
 
-// Row p, tap k: how much of a step of 1 that falls p / chip_step_phases of a sample after the start
-// of sample n is added to the difference between samples n + k and n + k - 1 of the output, which
-// is thus delayed by chip_step_taps / 2 - 1.5 samples. Each row sums to 1.
+// Row p, tap k: how much of a step of 1 that falls (p - 1) / chip_step_phases of a sample after the
+// start of sample n is added to the difference between samples n + k and n + k - 1 of the output,
+// which is thus delayed by chip_step_taps / 2 - 1.5 samples. Each row sums to 1.
 // (Constant data, which clang-tidy takes for a dynamic initialiser.)
 // NOLINTNEXTLINE(bugprone-dynamic-static-initializers)
 extern const float chip_step_table[chip_step_rows][chip_step_taps];
