@@ -299,24 +299,30 @@ const isPsg = (bytes) => bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 
 const ALL_FRAMES = 0xffffffff;
 
 // Calls `work` with the tune opened in the module's memory, a PSG file's frames counted as far as
-// one past `mostFrames`, at the start of `extra` bytes of room (after the tune's state) and a chip
-// opened with `settings`; gives the memory back afterwards. Throws the opening's failure.
-function withTune(tune, settings, extra, work, mostFrames = ALL_FRAMES) {
+// one past `mostFrames`, and the start of `extra` bytes of room after the tune's state; gives the
+// memory back afterwards. Throws the opening's failure.
+function withTune(tune, extra, work, mostFrames = ALL_FRAMES) {
   const bytes = bytesOf(tune, "the tune");
   const tuneSize = (wasm.tonvert_wasm_tune_size() + 7) & ~7;
-  const at = allocate(tuneSize + chipLayout.size + extra + bytes.length);
+  const at = allocate(tuneSize + extra + bytes.length);
   try {
-    const chip = at + tuneSize;
-    const room = chip + chipLayout.size;
+    const room = at + tuneSize;
     const bytesAt = room + extra;
     memory().set(bytes, bytesAt);
     const status = wasm.tonvert_wasm_tune_open(at, bytesAt, bytes.length, isPsg(bytes) ? 1 : 0, mostFrames);
     if (status !== OK) throw failureOf(status);
-    putSettings(wasm.memory.buffer, chip + chipLayout.settings, settings);
-    return work(at, chip, room);
+    return work(at, room);
   } finally {
     wasm.tonvert_wasm_release(at);
   }
+}
+
+// withTune with room for a chip first, its settings put in, and `extra` bytes more after it.
+function withTuneAndChip(tune, settings, extra, work) {
+  return withTune(tune, chipLayout.size + extra, (tuneAt, chip) => {
+    putSettings(wasm.memory.buffer, chip + chipLayout.settings, settings);
+    return work(tuneAt, chip, chip + chipLayout.size);
+  });
 }
 
 // The stereo sample that frame `frame` starts at, as the C interface's WAV rendering places it.
@@ -329,7 +335,7 @@ const frameStart = (frame, settings) => Math.floor((frame * settings.sampleRate)
 export function render(tune, options) {
   const settings = settingsOf(options, true);
   const frameRoom = BLOCK_FRAMES * REGISTERS;
-  return withTune(tune, settings, frameRoom + 8, (tuneAt, chip, frames) => {
+  return withTuneAndChip(tune, settings, frameRoom + 8, (tuneAt, chip, frames) => {
     const statusAt = frames + frameRoom;
     const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
     const samples = new Float32Array(2 * frameStart(frameCount, settings));
@@ -373,7 +379,7 @@ export function toWav(tune, options) {
   if (onProgress !== undefined && typeof onProgress !== "function") {
     throw new TypeError("tonvert: onProgress must be a function");
   }
-  return withTune(tune, settings, WAV_PIECE, (tuneAt, chip, piece) => {
+  return withTuneAndChip(tune, settings, WAV_PIECE, (tuneAt, chip, piece) => {
     const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
     const size = Number(wasm.tonvert_wav_size(settings.sampleRate, settings.frameRate, frameCount));
     // A file past RIFF's 4 GiB is refused by the module, which says so, before any byte.
@@ -401,7 +407,7 @@ export function toWav(tune, options) {
  */
 export function frames(tune) {
   const frameRoom = BLOCK_FRAMES * REGISTERS;
-  return withTune(tune, settingsOf(undefined, false), frameRoom + 8, (tuneAt, _chip, room) => {
+  return withTune(tune, frameRoom + 8, (tuneAt, room) => {
     const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
     const all = new Uint8Array(frameCount * REGISTERS);
     for (let done = 0; done < frameCount; ) {
@@ -431,7 +437,7 @@ const PACKER_SIZE = 16384;
  */
 export function pack(tune) {
   // The packer, then the packed file's size.
-  return withTune(tune, settingsOf(undefined, false), PACKER_SIZE + 8, (tuneAt, _chip, packer) => {
+  return withTune(tune, PACKER_SIZE + 8, (tuneAt, packer) => {
     const frameCount = wasm.tonvert_wasm_tune_frame_count(tuneAt);
     if (frameCount > MAX_FRAMES) throw new TonvertError(TOO_MANY_FRAMES);
     const sizeAt = packer + PACKER_SIZE;
