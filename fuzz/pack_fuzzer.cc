@@ -10,16 +10,11 @@
 #include "fuzz_plans.h"
 #include "interface/tonvert.h"
 #include "mym_encoder.h"
+#include "psg_frames.h"
 #include "reference_decoder.h"
 
 namespace tonvert {
 namespace {
-
-bool collect(void* context, const std::uint8_t* bytes, std::size_t count) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    out->insert(out->end(), bytes, bytes + count);
-    return true;
-}
 
 // Packs `tune` through `write`; returns the first failure, or TONVERT_OK, having checked that
 // every call after a failure reports it.
@@ -62,7 +57,8 @@ void fuzz_packer(const std::uint8_t* data, std::size_t size) {
     // where the plan says.
     static std::vector<std::uint8_t> file;
     file.clear();
-    require(pack_into(tune, collect, &file) == TONVERT_OK, "the packer refused a tune");
+    const byte_sink sink = memory_sink(file);
+    require(pack_into(tune, sink.write, sink.context) == TONVERT_OK, "the packer refused a tune");
 
     std::uint64_t bits = 0;
     require(broken_portable_rule(file, &bits).empty(), "the packed file breaks a portable rule");
