@@ -271,7 +271,6 @@ function addFiles(files) {
       list.append(tune.row);
       convertTune(tune, clocks);
       drawTune(tune, noteClock(clocks));
-      showPlayer(tune);
     }
     updateZip();
   });

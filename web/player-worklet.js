@@ -89,7 +89,7 @@ class TunePlayer extends AudioWorkletProcessor {
         this.chip.write(this.frames.subarray(this.next * registerCount, (this.next + 1) * registerCount));
         ++this.next;
       }
-      const end = this.next < this.frameCount ? frameStart(this.next) : frameStart(this.frameCount);
+      const end = frameStart(this.next);
       const count = Math.min(left.length - done, end - this.sample);
       if (count <= 0) {
         this.playing = false;
