@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "ayumi_frames.h"
 #include "interface/tonvert.h"
 #include "wav/write_wav.h"
-extern "C" {
-#include "ayumi.h"
-}
 
 namespace {
 
@@ -37,21 +35,6 @@ bool read_file(const char* path, std::vector<std::uint8_t>& bytes) {
     return std::fclose(file) == 0 && read;
 }
 
-// Gives ayumi one frame's registers, as players give them to it.
-void write_frame(const std::uint8_t* r) {
-    for (int c = 0; c < 3; ++c) {
-        const std::uint8_t* tone = r + std::ptrdiff_t{2} * c;
-        ayumi_set_tone(&ay, c, tone[0] | (tone[1] & 0x0F) << 8);
-        ayumi_set_mixer(&ay, c, r[7] >> c & 1, r[7] >> (3 + c) & 1, r[8 + c] >> 4 & 1);
-        ayumi_set_volume(&ay, c, r[8 + c] & 0x0F);
-    }
-    ayumi_set_noise(&ay, r[6] & 0x1F);
-    ayumi_set_envelope(&ay, r[11] | r[12] << 8);
-    if (r[13] != 0xFF) {
-        ayumi_set_envelope_shape(&ay, r[13] & 0x0F);
-    }
-}
-
 bool render(tonvert_mym_decoder& decoder, std::FILE* out) {
     std::size_t frame_count = tonvert_mym_frame_count(&decoder);
     std::uint8_t header[tonvert::wav_header_length];
@@ -60,10 +43,7 @@ bool render(tonvert_mym_decoder& decoder, std::FILE* out) {
     if (std::fwrite(header, 1, sizeof header, out) != sizeof header) {
         return false;
     }
-    (void)ayumi_configure(&ay, 0, clock, static_cast<int>(sample_rate));
-    ayumi_set_pan(&ay, 0, 0.0, 1);
-    ayumi_set_pan(&ay, 1, 0.5, 1);
-    ayumi_set_pan(&ay, 2, 1.0, 1);
+    tonvert::start_ayumi(ay, clock, static_cast<int>(sample_rate));
     tonvert::wav_dither dither = tonvert::start_wav_dither();
     float samples[2 * piece_samples];
     std::uint8_t bytes[tonvert::wav_sample_bytes * piece_samples];
@@ -73,19 +53,14 @@ bool render(tonvert_mym_decoder& decoder, std::FILE* out) {
         if (tonvert_mym_next_frame(&decoder, registers) != TONVERT_OK) {
             return false;
         }
-        write_frame(registers);
+        tonvert::write_ayumi_frame(ay, registers);
         std::uint64_t next_frame_start =
             tonvert::frame_start_sample(frame + 1, sample_rate, frame_rate);
         while (sample < next_frame_start) {
             std::size_t count = next_frame_start - sample < piece_samples
                                     ? static_cast<std::size_t>(next_frame_start - sample)
                                     : piece_samples;
-            for (std::size_t i = 0; i < count; ++i) {
-                ayumi_process(&ay);
-                ayumi_remove_dc(&ay);
-                samples[2 * i] = static_cast<float>(ay.left);
-                samples[2 * i + 1] = static_cast<float>(ay.right);
-            }
+            tonvert::ayumi_samples(ay, samples, count);
             tonvert::put_wav_samples(dither, samples, count, bytes);
             if (std::fwrite(bytes, tonvert::wav_sample_bytes, count, out) != count) {
                 return false;

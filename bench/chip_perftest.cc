@@ -12,9 +12,7 @@
 #include "bench_tunes.h"
 #include "interface/tonvert.h"
 #ifdef TONVERT_AYUMI
-extern "C" {
-#include "ayumi.h"
-}
+#include "ayumi_frames.h"
 #endif
 
 namespace tonvert {
@@ -76,25 +74,10 @@ void render_ayumi(benchmark::State& state, const frames& tune) {
     static struct ayumi ay;  // 40 KB
     std::vector<float> samples(2 * frame_length);
     for (auto _ : state) {
-        (void)ayumi_configure(&ay, 0, clock, static_cast<int>(sample_rate));
-        ayumi_set_pan(&ay, 0, 0.0, 1);
-        ayumi_set_pan(&ay, 1, 0.5, 1);
-        ayumi_set_pan(&ay, 2, 1.0, 1);
-        for (const auto& r : tune) {
-            for (int c = 0; c < 3; ++c) {
-                ayumi_set_tone(&ay, c, r[2 * c] | (r[2 * c + 1] & 0x0F) << 8);
-                ayumi_set_mixer(&ay, c, r[7] >> c & 1, r[7] >> (3 + c) & 1, r[8 + c] >> 4 & 1);
-                ayumi_set_volume(&ay, c, r[8 + c] & 0x0F);
-            }
-            ayumi_set_noise(&ay, r[6] & 0x1F);
-            ayumi_set_envelope(&ay, r[11] | r[12] << 8);
-            if (r[13] != 0xFF) ayumi_set_envelope_shape(&ay, r[13] & 0x0F);
-            for (std::size_t i = 0; i < frame_length; ++i) {
-                ayumi_process(&ay);
-                ayumi_remove_dc(&ay);
-                samples[2 * i] = static_cast<float>(ay.left);
-                samples[2 * i + 1] = static_cast<float>(ay.right);
-            }
+        start_ayumi(ay, clock, static_cast<int>(sample_rate));
+        for (const auto& frame : tune) {
+            write_ayumi_frame(ay, frame.data());
+            ayumi_samples(ay, samples.data(), frame_length);
             benchmark::DoNotOptimize(samples.data());
         }
     }
