@@ -80,6 +80,24 @@ void search_section(section_frames frames, std::uint8_t* longest, std::uint8_t* 
     std::memcpy(reach, first_to_end, sizeof first_to_end);
 }
 
+// The fewest bits for the frames from j to the block's end, at best[j], for j from 1 on: a frame
+// equal to the one before it is a repeat, any other a new value, and a copy reaches as far as the
+// longest match. Free frames cost a repeat each or, for more than 16, one copy from a frame back.
+// best[0] is the same with a new value at frame 0. Under 100 bytes of stack.
+void best_to_end(section_frames frames, const std::uint8_t* longest, unsigned width,
+                 std::uint16_t* best) {
+    best[block_frames] = 0;
+    for (unsigned j = frames.given; j < block_frames; ++j) {
+        best[j] = static_cast<std::uint16_t>(std::min(block_frames - j, copy_bits));
+    }
+    for (unsigned j = frames.given; j-- > 0;) {
+        bool repeats = j > 0 && frames.values[j] == frames.values[j - 1];
+        unsigned bits = (repeats ? repeat_bits : new_value_bits + width) + best[j + 1];
+        if (longest[j] > 0) bits = std::min(bits, copy_bits + best[j + longest[j]]);
+        best[j] = static_cast<std::uint16_t>(bits);
+    }
+}
+
 // The first frame from which a copy can give the frames to the end of a block that lies wholly in
 // the tune and run on past its end so as to leave `wanted` as the last value, or 128 if none can.
 // A copy from d frames back run on past the end copies the block's last d frames over and over,
@@ -99,8 +117,25 @@ unsigned first_spilling_start(section_frames frames, const std::uint8_t* reach,
     return first;
 }
 
+// best_to_end for the codes that end with a copy run on past the block so as to leave the wanted
+// value, spilling from `spill_start` on: such a copy costs 16 bits from there, and a copy before
+// it may not reach the block's end. Under 100 bytes of stack.
+void best_to_spill(section_frames frames, const std::uint8_t* longest, unsigned width,
+                   unsigned spill_start, std::uint16_t* best) {
+    best[block_frames] = no_way;
+    for (unsigned j = spill_start; j < block_frames; ++j) best[j] = copy_bits;
+    for (unsigned j = spill_start; j-- > 0;) {
+        bool repeats = j > 0 && frames.values[j] == frames.values[j - 1];
+        unsigned bits = (repeats ? repeat_bits : new_value_bits + width) + best[j + 1];
+        unsigned reached = std::min<unsigned>(j + longest[j], block_frames - 1);
+        if (reached > j) bits = std::min(bits, copy_bits + best[reached]);
+        best[j] = static_cast<std::uint16_t>(std::min<unsigned>(bits, no_way));
+    }
+}
+
 // One way to write a section: its frames, what the search found of them, the fewest bits from
-// each frame on (fill_best's), and how it starts and ends.
+// each frame on (best_to_end's, or best_to_spill's when the section is to end with a spilling
+// copy), and how it starts.
 struct section_plan {
     section_frames frames;
     const std::uint8_t* longest;
@@ -124,26 +159,6 @@ unsigned single_bits(const section_plan& plan, unsigned j) {
 unsigned copy_end(const section_plan& plan, unsigned j) {
     unsigned end = j + plan.longest[j];
     return plan.spilling ? std::min<unsigned>(end, block_frames - 1) : end;
-}
-
-// The fewest bits for the frames from j to the block's end under the plan, at best[j], for j from
-// 1 on: a frame equal to the one before it is a repeat, any other a new value, and a copy reaches
-// as far as copy_end. Free frames cost a repeat each or, for more than 16, one copy from a frame
-// back. When spilling, the frames from spill_start on cost the 16 bits of the spilling copy, and
-// nothing may reach the end otherwise. Under 100 bytes of stack.
-void fill_best(const section_plan& plan, std::uint16_t* best) {
-    unsigned tail = plan.spilling ? plan.spill_start : plan.frames.given;
-    best[block_frames] = plan.spilling ? no_way : 0;
-    for (unsigned j = tail; j < block_frames; ++j) {
-        best[j] = static_cast<std::uint16_t>(plan.spilling ? copy_bits
-                                                           : std::min(block_frames - j, copy_bits));
-    }
-    for (unsigned j = tail; j-- > 1;) {
-        unsigned bits = single_bits(plan, j) + best[j + 1];
-        unsigned end = copy_end(plan, j);
-        if (end > j) bits = std::min(bits, copy_bits + best[end]);
-        best[j] = static_cast<std::uint16_t>(std::min<unsigned>(bits, no_way));
-    }
 }
 
 // The section's bits under the plan, its flag included: 1 for an unchanged section where one
@@ -277,6 +292,7 @@ void write_block(mym_packer& packer, bool next_known) {
         unsigned width = register_widths[r];
         std::uint8_t last = packer.last_value[r];
         std::uint16_t best[block_frames + 1];
+        best_to_end(frames, search.longest[r], width, best);
         section_plan plan{frames,
                           search.longest[r],
                           search.reach[r],
@@ -286,7 +302,6 @@ void write_block(mym_packer& packer, bool next_known) {
                           false,
                           block_frames,
                           0};
-        fill_best(plan, best);
         bool unchanged_fits = block > 0 && holds_only(frames, last);
 
         std::uint16_t spill_best[block_frames + 1];
@@ -296,15 +311,16 @@ void write_block(mym_packer& packer, bool next_known) {
             spill_plan.spill_start = first_spilling_start(frames, search.reach[r], next_first);
         }
         if (spill_plan.spill_start < block_frames) {
+            best_to_spill(frames, search.longest[r], width, spill_plan.spill_start, spill_best);
             spill_plan.best = spill_best;
             spill_plan.spilling = true;
             spill_plan.wanted = next_first;
-            fill_best(spill_plan, spill_best);
             // The next section, from either last value: the block's last frame's, which differs
             // from its first, or the first's.
             section_frames next{frames.values + block_frames, frames_in_block(packer, block + 1),
                                 false};
             std::uint16_t next_best[block_frames + 1];
+            best_to_end(next, next_search.longest[r], width, next_best);
             section_plan next_plan{next,
                                    next_search.longest[r],
                                    next_search.reach[r],
@@ -314,7 +330,6 @@ void write_block(mym_packer& packer, bool next_known) {
                                    false,
                                    block_frames,
                                    0};
-            fill_best(next_plan, next_best);
             unsigned natural = section_bits(plan, unchanged_fits) + section_bits(next_plan, false);
             next_plan.starts_matching = true;
             unsigned spilled = section_bits(spill_plan, false) +
