@@ -57,8 +57,8 @@ void fuzz_packer(const std::uint8_t* data, std::size_t size) {
     // where the plan says.
     static std::vector<std::uint8_t> file;
     file.clear();
-    const byte_sink sink = memory_sink(file);
-    require(pack_into(tune, sink.write, sink.context) == TONVERT_OK, "the packer refused a tune");
+    const byte_sink whole = memory_sink(file);
+    require(pack_into(tune, whole.write, whole.context) == TONVERT_OK, "the packer refused a tune");
 
     std::uint64_t bits = 0;
     require(broken_portable_rule(file, &bits).empty(), "the packed file breaks a portable rule");
