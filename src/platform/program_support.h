@@ -70,7 +70,7 @@ struct source_tune {
 bool open_source_tune(const char* program, const path_char* path, source_tune& tune,
                       std::size_t limit);
 
-// The tune's next frame: a tonvert_frame_function whose context is the source_tune.
-tonvert_status next_tune_frame(void* tune, std::uint8_t registers[TONVERT_REGISTER_COUNT]);
+// The tune's next frame: a tonvert_frame_function whose `context` is the source_tune.
+tonvert_status next_tune_frame(void* context, std::uint8_t registers[TONVERT_REGISTER_COUNT]);
 
 }  // namespace tonvert
